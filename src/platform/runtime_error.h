@@ -1,0 +1,43 @@
+#pragma once
+// An error as the program reports it: the runtime's number and its description.
+
+#include <QString>
+#include <exception>
+
+namespace qn {
+
+class RuntimeError : public std::exception {
+public:
+    RuntimeError(int number, QString description)
+        : number_(number), description_(std::move(description)), what_(description_.toUtf8()) {}
+
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    int number_;
+    QString description_;
+    QByteArray what_;
+};
+
+namespace err {
+constexpr int kInvalidCall = 5;
+constexpr int kOverflow = 6;
+constexpr int kTypeMismatch = 13;
+constexpr int kFileNotFound = 53;
+constexpr int kPermissionDenied = 70;
+constexpr int kPathNotFound = 76;
+constexpr int kOpenDialogBufferTooSmall = 20476;
+// Errors defined by an automation object are numbered from this base.
+constexpr int kObjectErrorBase = -2147221504;
+
+RuntimeError invalidCall();
+RuntimeError overflow();
+RuntimeError typeMismatch();
+RuntimeError fileNotFound();
+RuntimeError permissionDenied();
+RuntimeError pathNotFound();
+}  // namespace err
+
+}  // namespace qn
