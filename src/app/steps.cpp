@@ -12,6 +12,11 @@ std::size_t indexOf(const std::vector<Steps::Step>& steps, int label) {
 }
 }  // namespace
 
+void Steps::report(const RuntimeError& error, int label) {
+    ReportError(prompts_, error, location_, label);
+    if (errorListener_) errorListener_(label, error);
+}
+
 void Steps::run(const std::vector<Step>& steps) {
     std::size_t at = 0;
     while (at < steps.size()) {
@@ -21,11 +26,10 @@ void Steps::run(const std::vector<Step>& steps) {
         try {
             next = step.body();
         } catch (const RuntimeError& error) {
-            ReportError(prompts_, error, location_, step.label);
+            report(error, step.label);
             next = step.resumeAt;
         } catch (const std::exception& error) {
-            ReportError(prompts_, RuntimeError(err::kInvalidCall, QString::fromUtf8(error.what())),
-                        location_, step.label);
+            report(RuntimeError(err::kInvalidCall, QString::fromUtf8(error.what())), step.label);
             next = step.resumeAt;
         }
         if (next == kEnd) return;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "platform/prompts.h"
+#include "platform/runtime_error.h"
 
 namespace qn {
 
 class Steps {
-public:
+  public:
     static constexpr int kNext = 0;
     static constexpr int kEnd = -1;
 
@@ -23,18 +24,25 @@ public:
         int resumeAt = kNext;
     };
 
-    Steps(Prompts& prompts, QString location)
-        : prompts_(prompts), location_(std::move(location)) {}
+    Steps(Prompts& prompts, QString location) : prompts_(prompts), location_(std::move(location)) {}
 
     void run(const std::vector<Step>& steps);
+
+    // Told of every reported failure, after the box was closed.
+    void onError(std::function<void(int label, const RuntimeError&)> listener) {
+        errorListener_ = std::move(listener);
+    }
 
     // The label of the step that ran last; for tests and for callers that report on their own.
     int lastLabel() const { return lastLabel_; }
 
-private:
+  private:
+    void report(const RuntimeError& error, int label);
+
     Prompts& prompts_;
     QString location_;
     int lastLabel_ = 0;
+    std::function<void(int, const RuntimeError&)> errorListener_;
 };
 
 }  // namespace qn

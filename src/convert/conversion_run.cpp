@@ -1,0 +1,294 @@
+#include "convert/conversion_run.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cmath>
+
+#include "app/app_title.h"
+#include "app/error_report.h"
+#include "app/steps.h"
+#include "convert/converter_command.h"
+#include "convert/pdf_writer_record.h"
+#include "convert/shell_wait.h"
+#include "convert/word1.h"
+#include "fs/file_checks.h"
+#include "fs/path_helpers.h"
+#include "fs/wait_seconds.h"
+#include "platform/event_pump.h"
+#include "platform/settings_store.h"
+
+namespace qn {
+
+namespace {
+constexpr int kPdfPollMs = 50;
+constexpr int kNoDjvuNumber = 1004;  // a conversion that made no file: "Could not be done"
+
+void inform(Prompts& prompts, const QString& text) {
+    prompts.messageBox({text, Buttons::Ok, Icon::None, AppTitle()});
+}
+
+bool nonEmptyFile(const QString& path) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
+}
+}  // namespace
+
+int ConverterTimeoutSetting() {
+    bool ok = false;
+    const int seconds = ReadSetting("ConverterTimeout", "1800").trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : 1800;
+}
+
+QString IntermediatePdfPath(const QString& folder, const QString& baseName) {
+    for (;;) {
+        const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
+        const QString path =
+            NormalizeSlashes(folder + "/." + baseName + ".quennivar-" + tag + ".pdf");
+        if (!QFileInfo::exists(path)) return path;
+    }
+}
+
+QString ConversionRun::pdfFolder(const Document& doc) {
+    // With results beside the sources the output-folder text need not name a folder.
+    const QString text = host_.outputFolderText();
+    if (IsFolder(text)) return text;
+    return host_.option2() ? FolderOf(doc.djvu) : text;
+}
+
+void ConversionRun::PushButton3_Click() {
+    Prompts& prompts = host_.prompts();
+    Steps steps(prompts, where::kStartConverting);
+    Document doc;
+    int n = 0;
+    int i = 0;
+    steps.onError([&](int, const RuntimeError&) { doc.failed = true; });
+
+    auto loopTest = [&] { return i <= n && i <= host_.list().Count() ? 112 : 172; };
+    // Later steps of a document need what the failed one should have made; its error has been
+    // reported once, so they are skipped rather than reported again.
+    auto needs = [&](bool ready) { return ready && !doc.failed; };
+
+    steps.run({
+        {100, [&] { return converting_ ? Steps::kEnd : Steps::kNext; }},
+        {102,
+         [&] {
+             converting_ = true;
+             return Steps::kNext;
+         }},
+        {104, [&] { return host_.list().Count() == 0 ? 192 : Steps::kNext; }, 192},
+        {106,
+         [&] {
+             if (!host_.option1() && !host_.option2()) {
+                 inform(prompts, kNoOptionText);
+                 return 194;
+             }
+             return IsFolder(host_.outputFolderText()) || host_.option2() ? 108 : 190;
+         }},
+        {108,
+         [&] {
+             if (ActivePrinterFor(kPdfWriterName).isEmpty()) {
+                 // Without the virtual printer nothing would be printed where the run waits.
+                 inform(prompts, PdfWriterMissingText());
+                 return 194;
+             }
+             return ConfirmWordClosed(prompts) ? 194 : Steps::kNext;
+         },
+         194},
+        {110,
+         [&] {
+             n = host_.list().Count();
+             i = 1;
+             return loopTest();
+         }},
+        {112,
+         [&] {
+             doc = Document{};
+             doc.source = host_.list().ItemText(i);
+             return Steps::kNext;
+         }},
+        {114,
+         [&] {
+             host_.progressBar().setValue(double(i) / host_.list().Count() * 100);
+             return Steps::kNext;
+         }},
+        {116,
+         [&] {
+             host_.progressBar().setText("Processing: " + FileNameOf(doc.source));
+             return Steps::kNext;
+         }},
+        {118,
+         [&] {
+             LetEventsRun();
+             return Steps::kNext;
+         }},
+        {120,
+         [&] {
+             hourglass();
+             return Steps::kNext;
+         }},
+        {122,
+         [&] {
+             doc.base = StripExtension(doc.source);
+             return Steps::kNext;
+         }},
+        {124,
+         [&] {
+             doc.pdf = doc.base + ".pdf";
+             return Steps::kNext;
+         }},
+        {126, [&] { return host_.option1() ? Steps::kNext : 130; }},
+        {128,
+         [&] {
+             doc.djvu = NormalizeSlashes(host_.outputFolderText() + "/" +
+                                         StripExtension(FileNameOf(doc.source)) + ".djvu");
+             return 136;
+         }},
+        {130, [&] { return host_.option2() ? Steps::kNext : 136; }},
+        {132,
+         [&] {
+             doc.djvu = NormalizeSlashes(FolderOf(doc.source) + "/" +
+                                         StripExtension(FileNameOf(doc.source)) + ".djvu");
+             return Steps::kNext;
+         }},
+        {136,
+         [&] {
+             hourglass();
+             return Steps::kNext;
+         }},
+        {138,
+         [&] {
+             doc.instance = OpenDocument(doc.source, [&] { hourglass(); });
+             return Steps::kNext;
+         }},
+        {140,
+         [&] {
+             hourglass();
+             return Steps::kNext;
+         }},
+        {142,
+         [&] {
+             doc.pdf = IntermediatePdfPath(pdfFolder(doc), StripExtension(FileNameOf(doc.pdf)));
+             return Steps::kNext;
+         }},
+        {144,
+         [&] {
+             doc.printer = ActivePrinterFor(kPdfWriterName);
+             return Steps::kNext;
+         }},
+        {146,
+         [&] {
+             if (needs(doc.instance.has_value())) doc.instance->put("ActivePrinter", doc.printer);
+             return Steps::kNext;
+         }},
+        {148,
+         [&] {
+             if (!needs(doc.instance.has_value())) return Steps::kNext;
+             PrintToPdfWriter(*doc.instance, doc.pdf, limits_.printSeconds);
+             doc.printed = true;
+             return Steps::kNext;
+         }},
+        {152,
+         [&] {
+             hourglass();
+             return Steps::kNext;
+         }},
+        {154,
+         [&] {
+             if (!needs(doc.printed)) return 158;
+             QElapsedTimer waited;
+             waited.start();
+             while (!ExistsOnDisk(doc.pdf)) {
+                 if (waited.elapsed() >= qint64(limits_.pdfWaitSeconds) * 1000)
+                     throw RuntimeError(err::kFileNotFound,
+                                        "The virtual printer made no PDF for " + doc.source);
+                 RunEventsFor(kPdfPollMs);
+             }
+             return 158;
+         }},
+        {158,
+         [&] {
+             if (doc.instance) doc.instance->call("Quit", {}, {{"Savechanges", qint32(0)}});
+             doc.instance.reset();
+             return Steps::kNext;
+         }},
+        {160, [&] { return needs(ExistsOnDisk(doc.pdf)) ? Steps::kNext : 166; }},
+        {164,
+         [&] {
+             ProgressDisplay& bar = host_.progressBar();
+             const int code =
+                 ShellWait(ConverterCommandLine(host_.programFolder(), doc.djvu, doc.pdf), 0, &bar,
+                           bar.text(), int(std::nearbyint(bar.value())), host_.list().Count(),
+                           {limits_.converterPollMs, limits_.converterSeconds});
+             if (code != 0 || !nonEmptyFile(doc.djvu))
+                 throw RuntimeError(kNoDjvuNumber,
+                                    QString("pdf2djvu made no DjVu file for %1 (exit code %2).")
+                                        .arg(doc.source)
+                                        .arg(code));
+             return Steps::kNext;
+         }},
+        {166,
+         [&] {
+             DeleteFileQuiet(doc.pdf);
+             host_.documentDone(doc.source, doc.djvu, !doc.failed && nonEmptyFile(doc.djvu));
+             return Steps::kNext;
+         }},
+        {168,
+         [&] {
+             hourglass();
+             return Steps::kNext;
+         }},
+        {170,
+         [&] {
+             ++i;
+             return loopTest();
+         }},
+        {172,
+         [&] {
+             WaitSeconds(0.2);
+             return Steps::kNext;
+         }},
+        {174,
+         [&] {
+             ResetPdfWriter();
+             return Steps::kNext;
+         }},
+        {176,
+         [&] {
+             host_.setPointer(0);
+             return Steps::kNext;
+         }},
+        {178,
+         [&] {
+             host_.progressBar().setValue(0);
+             return Steps::kNext;
+         }},
+        {180,
+         [&] {
+             host_.progressBar().setText("Progress Bar");
+             return Steps::kNext;
+         }},
+        {188,
+         [&] {
+             inform(prompts, "Done.");
+             return 194;
+         }},
+        {190,
+         [&] {
+             inform(prompts, "Folder does not exist. Please select another folder.");
+             return 194;
+         }},
+        {192,
+         [&] {
+             inform(prompts, "No files added.");
+             return Steps::kNext;
+         }},
+        {194,
+         [&] {
+             converting_ = false;
+             return Steps::kEnd;
+         }},
+    });
+}
+
+}  // namespace qn

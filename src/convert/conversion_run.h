@@ -1,0 +1,57 @@
+#pragma once
+// "Start Converting": every listed document becomes a DjVu file, one after another.
+
+#include <QString>
+#include <optional>
+
+#include "convert/run_host.h"
+#include "platform/automation_client.h"
+
+namespace qn {
+
+// Bounds on the waits of one document, so a bad document never holds the run.
+struct RunLimits {
+    int printSeconds = 600;
+    int pdfWaitSeconds = 60;
+    int converterSeconds = 1800;
+    int converterPollMs = 100;
+};
+
+// The converter bound, from the setting "ConverterTimeout" (seconds).
+int ConverterTimeoutSetting();
+
+// Where the intermediate PDF goes: a hidden name of our own in `folder`, so that no file of the
+// user's is ever handed to the converter or deleted.
+QString IntermediatePdfPath(const QString& folder, const QString& baseName);
+
+class ConversionRun {
+  public:
+    explicit ConversionRun(RunHost& host, RunLimits limits = {}) : host_(host), limits_(limits) {}
+
+    void PushButton3_Click();
+    bool converting() const { return converting_; }
+
+    static constexpr const char* kNoOptionText =
+        "Please choose where to save the results: select one of the two save options.";
+
+  private:
+    struct Document {
+        QString source;
+        QString base;
+        QString pdf;
+        QString djvu;
+        QString printer;
+        std::optional<Dispatch> instance;
+        bool failed = false;   // a step already reported this document
+        bool printed = false;  // spooling ended without an error
+    };
+
+    void hourglass() { host_.setPointer(11); }
+    QString pdfFolder(const Document& doc);
+
+    RunHost& host_;
+    RunLimits limits_;
+    bool converting_ = false;
+};
+
+}  // namespace qn

@@ -1,0 +1,34 @@
+#pragma once
+// Driving the word processor for one document: open it, print it to the virtual PDF printer,
+// and the checks made before a run and at start-up.
+
+#include <QString>
+#include <functional>
+
+#include "platform/automation_client.h"
+#include "platform/prompts.h"
+
+namespace qn {
+
+inline constexpr const char* kWordProgId = "Word.Application";
+
+// A new word-processor instance with the document open. `hourglass` shows the busy pointer.
+Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass = {});
+
+// Redirects the virtual printer to `pdfPath`, prints the active document in the background and
+// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`.
+void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds = 600);
+
+bool IsWordRunning();
+// True means: do not start the run.
+bool ConfirmWordClosed(Prompts& prompts);
+
+// "<device name> on <port>" of the last installed printer whose name contains `printerName`.
+QString ActivePrinterFor(const QString& printerName);
+
+QString WordMissingText();
+// False when no instance could be created; the message has been shown, and the caller ends
+// the program.
+bool CheckWordInstalled(Prompts& prompts);
+
+}  // namespace qn
