@@ -2,6 +2,7 @@
 
 #include "platform/runtime_error.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtEndian>
@@ -366,7 +367,9 @@ QByteArray Frame(const QByteArray& payload) {
 namespace {
 
 // Writes all of `bytes`; a socket gets MSG_NOSIGNAL so a vanished peer is an error, not a signal.
-bool writeAll(int fd, const char* data, qsizetype size) {
+bool writeAll(int fd, const char* data, qsizetype size, int timeoutMs) {
+    const QDeadlineTimer deadline =
+        timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
     bool socket = true;
     while (size > 0) {
         ssize_t n = socket ? ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL) : -1;
@@ -375,8 +378,11 @@ bool writeAll(int fd, const char* data, qsizetype size) {
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (deadline.hasExpired()) return false;
                 pollfd p{fd, POLLOUT, 0};
-                if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+                const qint64 left = deadline.remainingTime();
+                if (::poll(&p, 1, left < 0 ? -1 : static_cast<int>(left)) < 0 && errno != EINTR)
+                    return false;
                 continue;
             }
             return false;
@@ -408,10 +414,10 @@ bool readExactly(int fd, char* data, qsizetype size) {
 
 }  // namespace
 
-bool WriteMessage(int fd, const QByteArray& payload) {
+bool WriteMessage(int fd, const QByteArray& payload, int timeoutMs) {
     if (payload.size() > kMaxMessageSize) return false;
     const QByteArray framed = Frame(payload);
-    return writeAll(fd, framed.constData(), framed.size());
+    return writeAll(fd, framed.constData(), framed.size(), timeoutMs);
 }
 
 std::optional<QByteArray> ReadMessage(int fd) {

@@ -123,9 +123,9 @@ std::optional<Response> DecodeResponse(const QByteArray& json, QString* error = 
 QByteArray Frame(const QByteArray& payload);
 
 // Writes one whole framed message, retrying on EINTR and short writes; blocks on a blocking fd,
-// waits with poll() on a non-blocking one. No SIGPIPE on a closed socket. False on any failure
-// or an oversized payload.
-bool WriteMessage(int fd, const QByteArray& payload);
+// waits with poll() on a non-blocking one, for at most `timeoutMs` in all (-1: no bound). No
+// SIGPIPE on a closed socket. False on any failure, the bound, or an oversized payload.
+bool WriteMessage(int fd, const QByteArray& payload, int timeoutMs = -1);
 
 // Reads exactly one message, blocking. nullopt on end of file, error or an oversized length.
 // Reads no byte beyond the message, so it may be mixed with MessageReader only before it.

@@ -1,0 +1,155 @@
+#include "platform/running_objects.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace qn {
+
+namespace {
+
+void setError(QString* error, const QString& text) {
+    if (error) *error = text;
+}
+
+// Makes one folder level with mode 0700; an existing one must be a real folder.
+bool makePrivateFolder(const QByteArray& path, bool mustBeOurs, QString* error) {
+    if (::mkdir(path.constData(), 0700) == 0) return true;
+    if (errno != EEXIST) {
+        setError(error, QStringLiteral("Cannot create %1: %2")
+                            .arg(QFile::decodeName(path), QString::fromLocal8Bit(strerror(errno))));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (mustBeOurs && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0))) {
+        setError(
+            error,
+            QStringLiteral("%1 is not a private folder of this user").arg(QFile::decodeName(path)));
+        return false;
+    }
+    return true;
+}
+
+bool fillAddress(const QString& path, sockaddr_un* address, QString* error) {
+    const QByteArray native = QFile::encodeName(path);
+    std::memset(address, 0, sizeof *address);
+    address->sun_family = AF_UNIX;
+    if (native.size() >= static_cast<qsizetype>(sizeof address->sun_path)) {
+        setError(error, QStringLiteral("Socket path too long: %1").arg(path));
+        return false;
+    }
+    std::memcpy(address->sun_path, native.constData(), native.size());
+    return true;
+}
+
+}  // namespace
+
+QString RotFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) return QFile::decodeName(runtime) + QStringLiteral("/quennivar/rot");
+    return QStringLiteral("/tmp/quennivar-%1/rot").arg(::getuid());
+}
+
+bool EnsureRotFolder(QString* error) {
+    const QString folder = RotFolder();
+    const QString base = QFileInfo(folder).path();  // .../quennivar or /tmp/quennivar-<uid>
+    const bool underTmp = qgetenv("XDG_RUNTIME_DIR").isEmpty();
+    // Under /tmp anyone could have made the folder first, so it must be ours and private.
+    if (!underTmp && !QDir().mkpath(QFileInfo(base).path())) {
+        setError(error, QStringLiteral("Cannot create %1").arg(QFileInfo(base).path()));
+        return false;
+    }
+    return makePrivateFolder(QFile::encodeName(base), underTmp, error) &&
+           makePrivateFolder(QFile::encodeName(folder), underTmp, error);
+}
+
+QString RotEntryName(const QString& progId, qint64 pid) {
+    return progId + QLatin1Char('.') + QString::number(pid);
+}
+
+QString RotEntryPath(const QString& progId, qint64 pid) {
+    return RotFolder() + QLatin1Char('/') + RotEntryName(progId, pid);
+}
+
+QList<RotEntry> RotEntries(const QString& progId) {
+    const QString prefix = progId + QLatin1Char('.');
+    QList<QPair<qint64, RotEntry>> found;  // modification time, entry
+    const QDir dir(RotFolder());
+    for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::Hidden)) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive)) continue;
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+        if (!ok || pid <= 0) continue;
+        const QString path = dir.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        found.append({static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                      RotEntry{path, pid}});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<RotEntry> entries;
+    for (const auto& f : found) entries.append(f.second);
+    return entries;
+}
+
+int ListenOnRotEntry(const QString& path, QString* error) {
+    if (!EnsureRotFolder(error)) return -1;
+    sockaddr_un address;
+    if (!fillAddress(path, &address, error)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        setError(error, QString::fromLocal8Bit(strerror(errno)));
+        return -1;
+    }
+    ::unlink(address.sun_path);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 8) != 0) {
+        setError(error, QStringLiteral("Cannot listen on %1: %2")
+                            .arg(path, QString::fromLocal8Bit(strerror(errno))));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int ConnectRotEntry(const QString& path, int timeoutMs, bool* stale) {
+    if (stale) *stale = false;
+    sockaddr_un address;
+    if (!fillAddress(path, &address, nullptr)) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0 && errno == EAGAIN) {
+        // The listener's queue is full: wait for room within the bound.
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, timeoutMs) == 1) {
+            rc = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            if (rc != 0 && errno == EISCONN) rc = 0;
+        }
+    }
+    if (rc != 0) {
+        if (stale) *stale = errno == ECONNREFUSED;
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace qn

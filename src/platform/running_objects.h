@@ -1,0 +1,38 @@
+#pragma once
+// The running-object table: one Unix socket per live automation instance, named
+// "<progId>.<pid>" in a private folder, so GetObject can find and attach to it.
+//
+// The folder is $XDG_RUNTIME_DIR/quennivar/rot, or /tmp/quennivar-<uid>/rot when
+// XDG_RUNTIME_DIR is unset or empty. Folders we create are mode 0700.
+
+#include <QList>
+#include <QString>
+
+namespace qn {
+
+QString RotFolder();
+// Creates the folder when missing. False (with the reason) when it cannot be made, or when the
+// /tmp fallback exists but is not a real folder owned by this user.
+bool EnsureRotFolder(QString* error = nullptr);
+
+// "Word.Application.1234"
+QString RotEntryName(const QString& progId, qint64 pid);
+QString RotEntryPath(const QString& progId, qint64 pid);
+
+struct RotEntry {
+    QString path;
+    qint64 pid = 0;
+};
+// The sockets in the folder registered for `progId` (compared case-insensitively), newest
+// (highest modification time) first.
+QList<RotEntry> RotEntries(const QString& progId);
+
+// Makes the folder, replaces any old socket at `path`, binds, sets mode 0600 and listens.
+// Returns the listening fd (close-on-exec), or -1 with the reason.
+int ListenOnRotEntry(const QString& path, QString* error = nullptr);
+
+// Connects to an entry within `timeoutMs`. Returns the connected fd (close-on-exec, blocking),
+// or -1; `stale` is set when nobody listens there (the entry is left over).
+int ConnectRotEntry(const QString& path, int timeoutMs, bool* stale = nullptr);
+
+}  // namespace qn
