@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/runtime_error.h"
+
 namespace qn {
 
 class Dispatch;
