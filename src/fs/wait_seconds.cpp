@@ -24,7 +24,7 @@ void WaitSeconds(double seconds, const SecondsClock& clock, const EventSlice& le
         double elapsed = now - start;
         if (now < start) elapsed += kSecondsPerDay;
         if (!(elapsed < seconds)) return;
-        const double leftMs = std::ceil((seconds - elapsed) * 1000.0);
+        const double leftMs = std::round((seconds - elapsed) * 1000.0);
         const int slice = int(std::clamp(leftMs, 1.0, kLongestSliceMs));
         if (letEventsRunFor) {
             letEventsRunFor(slice);
