@@ -182,8 +182,7 @@ void AutomationChannel::readAvailable() {
     while (auto message = reader_.takeMessage()) {
         auto response = wire::DecodeResponse(*message);
         if (!response) {
-            if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
-            breakDown();
+            failProtocol();
             return;
         }
         if (discard_.remove(response->id)) continue;
@@ -191,11 +190,17 @@ void AutomationChannel::readAvailable() {
         any = true;
     }
     if (reader_.failed()) {
-        if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
-        breakDown();
+        failProtocol();
         return;
     }
     if (any) wakeWaiters();
+}
+
+void AutomationChannel::failProtocol() {
+    // A server that talks nonsense cannot be trusted with the next call either.
+    faulted_ = true;
+    if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
+    breakDown();
 }
 
 bool AutomationChannel::send(const wire::Request& request, int ms) {
@@ -246,6 +251,7 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
                                    const QList<Variant>& args, const QList<NamedArg>& named) {
     auto self = shared_from_this();
     if (fd_ < 0) throw rpc::serverUnavailable();
+    faulted_ = false;
     wire::Request request;
     request.id = nextId_++;
     request.op = op;
@@ -266,7 +272,8 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
     const auto response =
         awaitResponse(request.id, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     if (!response) {
-        if (fd_ < 0) throw rpc::serverUnavailable();
+        if (fd_ < 0 && !faulted_) throw rpc::serverUnavailable();
+        if (faulted_) throw rpc::callFailed();
         if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
         breakDown();
         throw rpc::callFailed();

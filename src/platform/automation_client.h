@@ -127,12 +127,14 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     void ensureNotifier();
     void readAvailable();
     void breakDown();
+    void failProtocol();
     void wakeWaiters();
     Variant bind(const Variant& value);
     Variant unbind(const Variant& value) const;
 
     int fd_ = -1;
     pid_t processGroup_ = -1;
+    bool faulted_ = false;  // the connection broke on a malformed message
     qint64 nextId_ = 1;
     wire::MessageReader reader_;
     QHash<qint64, wire::Response> arrived_;
