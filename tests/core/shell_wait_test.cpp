@@ -279,11 +279,25 @@ TEST_F(ShellWaitRun, HungProgramIsKilledWithItsGroupAfterTheTimeLimit) {
     EXPECT_TRUE(EndsSoon(grandchild));
 }
 
+TEST_F(ShellWaitRun, FailingBarEndsTheWaitWithThatFailureAndKillsTheProgram) {
+    const QString pidFile = path("pid");
+    RecordingBar bar;
+    bar.onText = [](const QString& text) {
+        if (text.endsWith("Please wait.. 0")) throw err::overflow();
+    };
+    const QString line = Quoted({"/bin/sh", "-c", "echo $$ > \"$0\"; exec sleep 60", pidFile});
+    EXPECT_THROW(ShellWait(line, 0, &bar, "Processing: a.doc", 25, 4, {.pollIntervalMs = 1}),
+                 RuntimeError);
+    const qint64 child = ReadPid(pidFile);
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(EndsSoon(child));
+}
+
 TEST_F(ShellWaitRun, QuittingApplicationEndsTheWaitAndKillsTheProgram) {
     const QString pidFile = path("pid");
     QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
     const QString line = Quoted({"/bin/sh", "-c", "echo $$ > \"$0\"; exec sleep 60", pidFile});
-    EXPECT_EQ(ShellWait(line, 0, nullptr, "", 0, 1), kConverterAbandoned);
+    EXPECT_EQ(ShellWait(line, 0, nullptr, "", 0, 1, {.timeoutSeconds = 10}), kConverterAbandoned);
     const qint64 child = ReadPid(pidFile);
     // Let the application's loops run again for the tests that follow.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
