@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <map>
 #include <thread>
 
 #include "temp_registry.h"
@@ -321,22 +322,47 @@ TEST(RegistryConcurrency, WritersAndReadersInSeveralProcesses) {
     test::TempRegistry temp;
     constexpr int kWriters = 2;
     constexpr int kValues = 150;
+    // Each writer does half its work, then waits until the reader has seen some of it, so the
+    // reads surely overlap the second half.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
     // Fresh file: the writers also race to create the schema.
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w) {
         writers.push_back(inChild([&, w] {
+            ::close(go[1]);
             Registry registry(temp.path());
-            for (int i = 0; i < kValues; ++i)
+            for (int i = 0; i < kValues; ++i) {
+                if (i == kValues / 2) {
+                    char byte;
+                    (void)!::read(go[0], &byte, 1);  // end of file also lets it go on
+                }
                 registry.setValue(kKey, QStringLiteral("w%1_%2").arg(w).arg(i), REG_SZ,
                                   dataFor(w, i));
+            }
             return true;
         }));
     }
-    // Meanwhile this process reads, through the class and the Windows calls.
+    ::close(go[0]);
+    auto releaseWriters = [&] {
+        if (go[1] >= 0) ::close(go[1]);
+        go[1] = -1;
+    };
+    // Meanwhile this process reads, through the class and the Windows calls, until both
+    // writers are done.
+    std::map<pid_t, int> exits;
+    auto writersRunning = [&] {
+        for (pid_t pid : writers) {
+            int status = 0;
+            if (!exits.count(pid) && ::waitpid(pid, &status, WNOHANG) == pid)
+                exits[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exits.size() < writers.size();
+    };
     int reads = 0;
     int torn = 0;
     QString fault;
-    for (int round = 0; round < 200 && fault.isEmpty(); ++round) {
+    while (writersRunning() && fault.isEmpty()) {
         try {
             Registry registry(temp.path());
             for (const QString& name : registry.valueNames(kKey)) {
@@ -352,10 +378,13 @@ TEST(RegistryConcurrency, WritersAndReadersInSeveralProcesses) {
         } catch (const RuntimeError& error) {
             fault = error.description();
         }
+        if (reads > 0) releaseWriters();
     }
-    for (pid_t pid : writers) EXPECT_EQ(exitStatusOf(pid), 0);
+    releaseWriters();
+    for (pid_t pid : writers) EXPECT_EQ(exits.count(pid) ? exits[pid] : exitStatusOf(pid), 0);
     EXPECT_TRUE(fault.isEmpty()) << fault.toStdString();
     EXPECT_EQ(torn, 0);
+    EXPECT_GT(reads, 0);
 
     Registry registry(temp.path());
     QStringList names = registry.valueNames(kKey);
@@ -368,7 +397,6 @@ TEST(RegistryConcurrency, WritersAndReadersInSeveralProcesses) {
             EXPECT_EQ(value->data, dataFor(w, i));
         }
     }
-    RecordProperty("reads_during_writes", reads);
 }
 
 TEST(RegistryDisplay, ShowsEveryByteVisibly) {
