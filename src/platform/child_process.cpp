@@ -70,7 +70,6 @@ void KillAllChildren() {
 }
 
 ChildProcess::ChildProcess(QObject* parent) : QObject(parent) {
-    process_.setInputChannelMode(QProcess::ManagedInputChannel);
     process_.setStandardInputFile(QProcess::nullDevice());
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
