@@ -103,7 +103,7 @@ void Form1::buildControls() {
     Option1->setChecked(true);
 
     PushButton3 = button(this, "PushButton3", "Start Converting", TwipsRect(120, 6150, 7800, 405));
-    ProgressBar1 = place<QProgressBar>(this, "ProgressBar1", TwipsRect(120, 6670, 7800, 405));
+    ProgressBar1 = place<CaptionProgressBar>(this, "ProgressBar1", TwipsRect(120, 6670, 7800, 405));
     progress_ = std::make_unique<ProgressBarDisplay>(ProgressBar1);
 
     connect(Option1, &QAbstractButton::clicked, this, [this] {
@@ -133,6 +133,9 @@ void Form1::watchPointer() {
                                                       PushButton7, Frame3, Frame4, Text1}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
+        // Each move is handled where it happens; passed on to the frame or window underneath
+        // it would undo a button's hand.
+        w->setAttribute(Qt::WA_NoMousePropagation);
     }
     // Moves over these have no rule of their own and must not reach the frame or window.
     for (QWidget* w : std::initializer_list<QWidget*>{Option1, Option2, ProgressBar1}) {

@@ -17,7 +17,6 @@
 
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -121,7 +120,7 @@ class Form1 : public QWidget, public RunHost {
     OptionButton* Option2 = nullptr;
     QLineEdit* Text1 = nullptr;
     FileListView* ListView1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    CaptionProgressBar* ProgressBar1 = nullptr;
 
   private:
     std::unique_ptr<ProgressBarDisplay> progress_;

@@ -5,7 +5,13 @@
 
 namespace qn {
 
-ProgressBarDisplay::ProgressBarDisplay(QProgressBar* bar) : bar_(bar) {
+void CaptionProgressBar::setCaption(const QString& caption) {
+    if (caption == caption_) return;
+    caption_ = caption;
+    update();
+}
+
+ProgressBarDisplay::ProgressBarDisplay(CaptionProgressBar* bar) : bar_(bar) {
     bar_->setRange(0, 100);
     bar_->setTextVisible(true);
     bar_->setAlignment(Qt::AlignCenter);
@@ -15,10 +21,7 @@ ProgressBarDisplay::ProgressBarDisplay(QProgressBar* bar) : bar_(bar) {
 
 void ProgressBarDisplay::setText(const QString& text) {
     text_ = text;
-    // The bar's format gives "%" a meaning of its own; a file named "100%.doc" stays as it is.
-    QString format = text;
-    format.replace(u'%', QLatin1String("%%"));
-    if (bar_) bar_->setFormat(format);
+    if (bar_) bar_->setCaption(text);
 }
 
 void ProgressBarDisplay::setValue(double value) {

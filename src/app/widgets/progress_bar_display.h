@@ -1,5 +1,6 @@
 #pragma once
-// ProgressBar1 as the conversion sees it: a bar from 0 to 100 that shows a caption of its own.
+// ProgressBar1: a bar from 0 to 100 that shows a caption of its own, and the same bar as the
+// conversion sees it.
 
 #include <QPointer>
 #include <QProgressBar>
@@ -10,9 +11,21 @@ namespace qn {
 
 inline constexpr const char* kProgressBarCaption = "Progress Bar";
 
+// Shows its caption as it stands: QProgressBar's format would give "%p" and the like in a file
+// name a meaning of their own.
+class CaptionProgressBar : public QProgressBar {
+  public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return caption_; }
+    void setCaption(const QString& caption);
+
+  private:
+    QString caption_;
+};
+
 class ProgressBarDisplay : public ProgressDisplay {
   public:
-    explicit ProgressBarDisplay(QProgressBar* bar);
+    explicit ProgressBarDisplay(CaptionProgressBar* bar);
 
     QString text() const override { return text_; }
     void setText(const QString& text) override;
@@ -21,7 +34,7 @@ class ProgressBarDisplay : public ProgressDisplay {
     void setValue(double value) override;
 
   private:
-    QPointer<QProgressBar> bar_;
+    QPointer<CaptionProgressBar> bar_;
     QString text_;
     double value_ = 0;
 };
