@@ -185,8 +185,8 @@ bool HasBadCharacters(const QString& name) {
 QStringList ListFolderFiles(const QString& folder, const QString& pattern, ScanFileSystem& fs) {
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList names;
-    for (const QString& name : fs.listNonFolderNames(prefix)) {
-        if (WildcardMatch(pattern, name) && fs.isExistingFile(prefix + name)) names.append(name);
+    for (const QString& name : fs.listFileNames(prefix)) {
+        if (WildcardMatch(pattern, name)) names.append(name);
     }
     return names;
 }

@@ -27,8 +27,8 @@ void GetSubDirectories2016(QStringList& folders, bool recurse, Prompts& prompts,
 // True when the name holds a code point below 32, from 127 to 159, or "?" (63).
 bool HasBadCharacters(const QString& name);
 
-// Names (no folder part) of the files in `folder` (with or without a trailing "/") that match
-// the wildcard `pattern` and pass IsExistingFile, hidden ones included, in listing order.
+// Names (no folder part) of the existing regular files in `folder` (with or without a trailing
+// "/") that match the wildcard `pattern`, hidden ones included, in listing order.
 // Empty when none qualifies. Reports nothing.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern,
                             ScanFileSystem& fs = RealScanFileSystem());

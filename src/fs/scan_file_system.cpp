@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "fs/file_checks.h"
-#include "fs/folder_scan.h"
 #include "fs/native_path.h"
 #include "platform/runtime_error.h"
 
@@ -96,22 +95,26 @@ void PosixScanFileSystem::listSubFolders(const QString& folder,
     if (failure) throw ListingError(failure);
 }
 
-QStringList PosixScanFileSystem::listNonFolderNames(const QString& folder) {
+QStringList PosixScanFileSystem::listFileNames(const QString& folder) {
     QStringList names;
     const QByteArray native = NativePath(folder);
     if (native.isEmpty()) return names;
     DirHandle dir(::opendir(native.constData()));
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir.get())) {
-        if (entry->d_type == DT_DIR || IsDotEntry(entry->d_name)) continue;
-        names.append(QFile::decodeName(entry->d_name));
+        // The entry's type saves a stat for plain files; links and unknown types are looked at.
+        if (entry->d_type != DT_REG) {
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+            struct stat st {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                continue;
+        }
+        const QByteArray bytes(entry->d_name);
+        const QString name = QFile::decodeName(bytes);
+        if (QFile::encodeName(name) == bytes) names.append(name);
     }
     std::sort(names.begin(), names.end(), ListingOrder);
     return names;
-}
-
-bool PosixScanFileSystem::isExistingFile(const QString& path) {
-    return IsExistingFile(path);
 }
 
 ScanFileSystem& RealScanFileSystem() {

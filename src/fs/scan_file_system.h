@@ -33,11 +33,9 @@ class ScanFileSystem {
     virtual void listSubFolders(const QString& folder,
                                 const std::function<void(const SubFolder&)>& found) = 0;
 
-    // Names of the entries of `folder` that are not folders, in listing order; hidden ones
-    // included. Empty when the folder cannot be listed.
-    virtual QStringList listNonFolderNames(const QString& folder) = 0;
-
-    virtual bool isExistingFile(const QString& path) = 0;
+    // Names of the existing regular files in `folder` (links to them included, hidden ones
+    // too) that can be named again, in listing order. Empty when the folder cannot be listed.
+    virtual QStringList listFileNames(const QString& folder) = 0;
 };
 
 // The disk, through opendir/readdir and stat. Listing order is the names sorted without
@@ -49,8 +47,7 @@ class PosixScanFileSystem : public ScanFileSystem {
     PathStatus status(const QString& path) override;
     void listSubFolders(const QString& folder,
                         const std::function<void(const SubFolder&)>& found) override;
-    QStringList listNonFolderNames(const QString& folder) override;
-    bool isExistingFile(const QString& path) override;
+    QStringList listFileNames(const QString& folder) override;
 };
 
 ScanFileSystem& RealScanFileSystem();

@@ -124,8 +124,10 @@ TEST_F(Tree, BadNamesAreSkippedWithEverythingBelow) {
     make({"A/" + en + "/deep/", "A/ok/"});
     for (const QString& name : bad) make({"A/" + name + "/deeper/"});
     // Bytes that are no UTF-8 cannot be named again once read: skipped too.
-    ASSERT_EQ(::mkdir(QFile::encodeName(root + "A/").append("raw\xff").constData(), 0755), 0);
+    const QByteArray raw = QFile::encodeName(root + "A/").append("raw\xff");
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
     EXPECT_EQ(scan("A/"), (QStringList{"A/", "A/" + en + "/", "A/ok/", "A/" + en + "/deep/"}));
+    ::rmdir(raw.constData());  // Qt cannot name it to clean up
 }
 
 TEST_F(Tree, LinkLoopsEndAndNoFolderIsEnteredTwice) {
