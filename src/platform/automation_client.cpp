@@ -136,8 +136,10 @@ AutomationChannel::~AutomationChannel() {
 void AutomationChannel::close() {
     if (notifier_) {
         notifier_->setEnabled(false);
-        // It may be the notifier whose signal is being handled right now.
-        notifier_.release()->deleteLater();
+        if (inNotifier_)
+            notifier_.release()->deleteLater();  // its signal is being handled right now
+        else
+            notifier_.reset();
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -151,7 +153,8 @@ void AutomationChannel::wakeWaiters() {
 void AutomationChannel::breakDown() {
     const bool wasOpen = isOpen();
     close();
-    if (wasOpen && onBroken) onBroken();
+    // A copy: the hook may clear itself (the pool forgets a retired channel's hooks).
+    if (auto hook = onBroken; wasOpen && hook) hook();
 }
 
 void AutomationChannel::ensureNotifier() {
@@ -160,7 +163,12 @@ void AutomationChannel::ensureNotifier() {
     if (!app || QThread::currentThread() != app->thread()) return;
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     // Stays enabled between calls, so a server that goes away is noticed while idle too.
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readAvailable(); });
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        auto self = shared_from_this();
+        inNotifier_ = true;
+        readAvailable();
+        inNotifier_ = false;
+    });
 }
 
 void AutomationChannel::readAvailable() {
@@ -279,10 +287,10 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
         throw rpc::callFailed();
     }
     if (!response->ok) {
-        if (onFailed) onFailed();
+        if (auto hook = onFailed) hook();
         throw RuntimeError(response->number, response->description);
     }
-    if (op == QLatin1String("call") && onCalled) onCalled(obj, name);
+    if (auto hook = onCalled; hook && op == QLatin1String("call")) hook(obj, name);
     return bind(response->result);
 }
 
@@ -303,7 +311,7 @@ void AutomationChannel::release(qint64 id) {
         // Best effort and without waiting: its answer is dropped when it comes.
         if (send(request, 1000)) discard_.insert(request.id);
     }
-    if (onReleased) onReleased(id);
+    if (auto hook = onReleased) hook(id);
 }
 
 // --- CreateObject / GetObject ---

@@ -141,6 +141,7 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     QSet<qint64> discard_;  // requests whose answers nobody waits for
     QHash<qint64, std::weak_ptr<DispatchTarget>> objects_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    bool inNotifier_ = false;
     QList<QEventLoop*> waiters_;
 };
 

@@ -270,9 +270,12 @@ void ServerPool::startIdleTimer(Server* server) {
         server->idleTimer = std::make_unique<QTimer>();
         server->idleTimer->setSingleShot(true);
         const pid_t pid = server->pid;
-        QObject::connect(server->idleTimer.get(), &QTimer::timeout, [this, pid] {
+        QTimer* timer = server->idleTimer.get();
+        QObject::connect(timer, &QTimer::timeout, [this, pid, timer] {
             Server* s = find(pid);
+            firingTimer_ = timer;
             if (s && !s->live) retire(s);
+            firingTimer_ = nullptr;
         });
     }
     server->idleTimer->start(idleTimeoutMs);
@@ -293,7 +296,10 @@ void ServerPool::retire(Server* server) {
     channel.close();  // the server exits on its own at end of file
     if (owned->idleTimer) {
         owned->idleTimer->stop();
-        owned->idleTimer.release()->deleteLater();  // may be the timer now firing
+        if (owned->idleTimer.get() == firingTimer_)
+            owned->idleTimer.release()->deleteLater();  // its signal is being handled now
+        else
+            owned->idleTimer.reset();
     }
     retiring_.push_back(Retiring{owned->pid, owned->pidfd, 0, QDeadlineTimer(exitGraceMs)});
     escalate();

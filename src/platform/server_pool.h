@@ -62,6 +62,7 @@ class ServerPool {
     std::vector<std::unique_ptr<Server>> servers_;
     std::vector<Retiring> retiring_;
     std::unique_ptr<QTimer> escalateTimer_;
+    QTimer* firingTimer_ = nullptr;  // the idle timer whose timeout is being handled
 };
 
 }  // namespace qn
