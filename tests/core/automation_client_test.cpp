@@ -83,10 +83,17 @@ const bool kServerMode = [] {
 
 // Answers each request with the handler's response; no response: never answers.
 using Handler = std::function<std::optional<Response>(const Request&)>;
+// Sends any number of answers, in order, for each request.
+using MultiHandler = std::function<QList<Response>(const Request&)>;
 
 class ThreadServer {
   public:
-    explicit ThreadServer(Handler handler) : handler_(std::move(handler)) {
+    explicit ThreadServer(Handler handler)
+        : ThreadServer(MultiHandler([handler](const Request& r) {
+              const auto response = handler(r);
+              return response ? QList<Response>{*response} : QList<Response>{};
+          })) {}
+    explicit ThreadServer(MultiHandler handler) : handler_(std::move(handler)) {
         int fds[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         serverFd_ = fds[1];
@@ -94,7 +101,11 @@ class ThreadServer {
         thread_ = std::thread([this] { run(); });
     }
     // Serves one accepted connection instead.
-    ThreadServer(int acceptedFrom, Handler handler) : handler_(std::move(handler)) {
+    ThreadServer(int acceptedFrom, Handler handler)
+        : handler_([handler](const Request& r) {
+              const auto response = handler(r);
+              return response ? QList<Response>{*response} : QList<Response>{};
+          }) {
         thread_ = std::thread([this, acceptedFrom] {
             serverFd_ = ::accept4(acceptedFrom, nullptr, nullptr, SOCK_CLOEXEC);
             if (serverFd_ >= 0) run();
@@ -124,13 +135,12 @@ class ThreadServer {
                 std::lock_guard lock(mutex_);
                 requests_.append(*request);
             }
-            if (const auto response = handler_(*request)) {
-                if (!WriteMessage(serverFd_, EncodeResponse(*response))) return;
-            }
+            for (const Response& response : handler_(*request))
+                if (!WriteMessage(serverFd_, EncodeResponse(response))) return;
         }
     }
 
-    Handler handler_;
+    MultiHandler handler_;
     int serverFd_ = -1;
     std::thread thread_;
     std::mutex mutex_;
@@ -301,6 +311,28 @@ TEST(AutomationCall, TheWindowStaysLiveWhileACallWaits) {
     });
     EXPECT_EQ(server.channel->object(1).defaultProperty().toString(), "Microsoft Word");
     EXPECT_TRUE(fired);
+}
+
+TEST(AutomationCall, ACallMadeWhileAnotherWaitsGetsItsOwnAnswer) {
+    int argc = 1;
+    char name[] = "automation_client_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+
+    // The server holds the outer answer back until the inner call has been answered.
+    qint64 outerId = -1;
+    ThreadServer server([&](const Request& r) -> QList<Response> {
+        if (r.name == "Outer") {
+            outerId = r.id;
+            return {};
+        }
+        return {Response::success(r.id, "inner"), Response::success(outerId, "outer")};
+    });
+    const Dispatch object = server.channel->object(1);
+    QString inner;
+    QTimer::singleShot(0, [&] { inner = object.get("Inner").toString(); });
+    EXPECT_EQ(object.get("Outer").toString(), "outer");
+    EXPECT_EQ(inner, "inner");
 }
 
 // --- Registration, the pool and real server processes ---
