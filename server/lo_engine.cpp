@@ -1,0 +1,444 @@
+#include "lo_engine.h"
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <osl/file.hxx>
+#include <rtl/ref.hxx>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <thread>
+#include <vector>
+
+#include "aborting_interaction_handler.h"
+#include "main_thread_session.h"
+#include "platform/runtime_error.h"
+#include "server_errors.h"
+
+namespace qn::server {
+
+using namespace css;
+using rtl::OUString;
+
+namespace {
+
+OUString toOU(const QString& s) {
+    return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
+}
+
+QString toQ(const OUString& s) {
+    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
+}
+
+QString fileUrl(const QString& path) {
+    OUString url;
+    if (osl::FileBase::getFileURLFromSystemPath(toOU(path), url) != osl::FileBase::E_None)
+        return {};
+    return toQ(url);
+}
+
+beans::PropertyValue prop(const char* name, const uno::Any& value) {
+    beans::PropertyValue p;
+    p.Name = OUString::createFromAscii(name);
+    p.Value = value;
+    return p;
+}
+
+// The URE of the installed LibreOffice, bootstrapped once for this process.
+uno::Reference<uno::XComponentContext> localContext() {
+    static std::once_flag once;
+    static uno::Reference<uno::XComponentContext> context;
+    static QString failure;
+    std::call_once(once, [] {
+        // Without it the bootstrap looks for an ini beside our own executable.
+        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc",
+               0);
+        try {
+            context = cppu::defaultBootstrap_InitialComponentContext();
+        } catch (const uno::Exception& e) {
+            failure = toQ(e.Message);
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+    });
+    if (!context.is())
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice's runtime could not be loaded: %1")
+                               .arg(failure.isEmpty() ? QStringLiteral("unknown error") : failure));
+    return context;
+}
+
+// Settings of our private profile: no macros, no links to untrusted places, and comments not
+// shown in the (hidden) view: the comment side-bar needs UI files a GUI-less LibreOffice lacks,
+// and building it crashes soffice; the PDF does not show it anyway.
+const char kRegistryModifications[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Writer/Content/Display"><prop oor:name="Note" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseLocking" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+}  // namespace
+
+class LoDocument {
+  public:
+    uno::Reference<lang::XComponent> component;
+    std::shared_ptr<MainThreadSession> session;
+    int generation = 0;
+    bool closed = false;
+};
+
+struct LoEngine::Connection {
+    uno::Reference<uno::XComponentContext> remoteContext;
+    uno::Reference<frame::XDesktop2> desktop;
+};
+
+LoEngine::LoEngine(EngineOptions options)
+    : options_(options), lastUse_(std::chrono::steady_clock::now()) {}
+
+LoEngine::~LoEngine() {
+    stop();
+}
+
+bool LoEngine::isRunning() {
+    std::lock_guard lock(mutex_);
+    return connection_ && process_.running();
+}
+
+void LoEngine::ensureProfile() {
+    if (!profileDir_.isEmpty() && QFileInfo(profileDir_).isDir()) return;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    base += QStringLiteral("/quennivar");
+    QDir().mkpath(base);
+    QByteArray templ = QFile::encodeName(
+        base + QStringLiteral("/lo-profile-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+    if (!mkdtemp(templ.data())) {
+        templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quennivar-lo-XXXXXX"));
+        if (!mkdtemp(templ.data()))
+            throw RuntimeError(
+                errc::kEngineFailed,
+                QStringLiteral("No folder for LibreOffice's profile could be made."));
+    }
+    profileDir_ = QFile::decodeName(templ);
+    QDir().mkpath(profileDir_ + QStringLiteral("/user"));
+    QFile xcu(profileDir_ + QStringLiteral("/user/registrymodifications.xcu"));
+    if (xcu.open(QIODevice::WriteOnly)) xcu.write(kRegistryModifications);
+}
+
+void LoEngine::startLocked() {
+    stopLocked();
+    ensureProfile();
+    const auto context = localContext();
+    const QString profileUrl = fileUrl(profileDir_);
+    const auto deadline = std::chrono::steady_clock::now() + options_.startTimeout;
+    int restarts = 0;
+    for (;;) {
+        ++generation_;
+        const QString pipe = QStringLiteral("quennivar-wordserver-%1-%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(generation_);
+        process_.start(profileUrl, pipe);
+        ++startCount_;
+        const OUString url =
+            toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
+        bool restartWanted = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            try {
+                auto resolver = bridge::UnoUrlResolver::create(context);
+                WatchdogScope guard(watchdog_, options_.startTimeout,
+                                    [this] { process_.signalKill(); });
+                uno::Reference<uno::XComponentContext> remote(resolver->resolve(url),
+                                                              uno::UNO_QUERY_THROW);
+                auto connection = std::make_unique<Connection>();
+                connection->remoteContext = remote;
+                connection->desktop = frame::Desktop::create(remote);
+                connection_ = std::move(connection);
+                loadsSinceStart_ = 0;
+                needsRestart_ = false;
+                return;
+            } catch (const connection::NoConnectException&) {
+            } catch (const uno::Exception& e) {
+                if (!process_.running()) break;
+                throw RuntimeError(
+                    errc::kEngineFailed,
+                    QStringLiteral("LibreOffice could not be reached: %1").arg(toQ(e.Message)));
+            }
+            if (!process_.running()) {
+                // 81: soffice asks to be started again (it does so after making a profile).
+                restartWanted = process_.exitCode() == 81 && restarts++ < 3;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (restartWanted) continue;
+        const int code = process_.exitCode();
+        process_.kill();
+        throw RuntimeError(
+            errc::kEngineFailed,
+            code >= 0 ? QStringLiteral("LibreOffice ended at start (exit code %1).").arg(code)
+                      : QStringLiteral("LibreOffice did not start in time."));
+    }
+}
+
+void LoEngine::stopLocked() {
+    for (const auto& weak : sessions_)
+        if (auto session = weak.lock()) session->end();
+    sessions_.clear();
+    if (connection_) {
+        // Killing is the sure way: the profile is ours and holds nothing to save.
+        process_.kill();
+        try {
+            connection_.reset();
+        } catch (...) {
+        }
+    }
+    process_.kill();
+    connection_.reset();
+    openDocuments_ = 0;
+}
+
+void LoEngine::stop() {
+    std::lock_guard lock(mutex_);
+    stopLocked();
+    if (!profileDir_.isEmpty()) {
+        QDir(profileDir_).removeRecursively();
+        profileDir_.clear();
+    }
+}
+
+void LoEngine::stopIfIdle() {
+    std::lock_guard lock(mutex_);
+    if (!connection_ || openDocuments_ > 0) return;
+    if (std::chrono::steady_clock::now() - lastUse_ >= options_.idleStop) stopLocked();
+}
+
+void LoEngine::ensureStarted() {
+    const bool alive = connection_ && process_.running();
+    const bool recycle = loadsSinceStart_ >= options_.recycleAfterDocuments || needsRestart_;
+    if (alive && !(recycle && openDocuments_ == 0)) return;
+    startLocked();
+}
+
+void LoEngine::failCall(const QString& what, const QString& detail, bool timedOut) {
+    // Whatever state LibreOffice is in now, the next document gets a fresh one.
+    needsRestart_ = true;
+    if (timedOut) {
+        stopLocked();
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice did not answer within %1 seconds while %2; "
+                                          "it was stopped.")
+                               .arg(options_.callTimeout.count() / 1000)
+                               .arg(what));
+    }
+    if (!process_.running()) {
+        stopLocked();
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice ended unexpectedly while %1.").arg(what));
+    }
+    throw RuntimeError(errc::kEngineFailed,
+                       QStringLiteral("LibreOffice failed while %1: %2").arg(what, detail));
+}
+
+bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut) {
+    WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
+    // A little longer than the watchdog: once soffice is killed, the call returns at once.
+    const auto outcome = session.run(std::move(work), timeout() + std::chrono::seconds(15));
+    *timedOut = guard.expired();
+    return outcome == MainThreadSession::Outcome::Done;
+}
+
+std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
+    const QFileInfo info(path);
+    const auto openError = [&](const QString& reason) {
+        return RuntimeError(
+            errc::kOpenFailed,
+            QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path));
+    };
+    if (path.isEmpty() || !info.exists())
+        throw RuntimeError(err::kFileNotFound,
+                           QStringLiteral("The document could not be opened: the file does not "
+                                          "exist (%1)")
+                               .arg(path));
+    if (!info.isFile()) throw openError(QStringLiteral("it is not a file"));
+    if (!info.isReadable()) throw openError(QStringLiteral("the file cannot be read"));
+
+    std::lock_guard lock(mutex_);
+    lastUse_ = std::chrono::steady_clock::now();
+    ensureStarted();
+    ++loadsSinceStart_;
+
+    const OUString url = toOU(fileUrl(info.absoluteFilePath()));
+    rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
+    // As --convert-to loads for conversion, plus: no questions, no macros, no link updates.
+    const std::vector<beans::PropertyValue> props{
+        prop("Referer", uno::Any(OUString("private:OpenEvent"))),
+        prop("ReadOnly", uno::Any(true)),
+        prop("Hidden", uno::Any(true)),
+        prop("Silent", uno::Any(true)),
+        prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+        prop("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+        prop("InteractionHandler",
+             uno::Any(uno::Reference<task::XInteractionHandler>(handler.get()))),
+    };
+    const uno::Sequence<beans::PropertyValue> args(props.data(), props.size());
+
+    struct Loaded {
+        uno::Reference<lang::XComponent> component;
+        QString failure;
+        bool isText = false;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    std::shared_ptr<MainThreadSession> session;
+    try {
+        session = MainThreadSession::begin(connection_->remoteContext);
+    } catch (const uno::Exception& e) {
+        needsRestart_ = true;
+        throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)));
+    }
+    sessions_.push_back(session);
+    auto desktop = connection_->desktop;
+    bool timedOut = false;
+    const bool ran = runBounded(
+        *session,
+        [loaded, desktop, url, args] {
+            try {
+                uno::Reference<lang::XComponent> component =
+                    desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
+                uno::Reference<lang::XServiceInfo> service(component, uno::UNO_QUERY);
+                loaded->isText = service.is() && service->supportsService(
+                                                     OUString("com.sun.star.text.TextDocument"));
+                if (component.is() && !loaded->isText) {
+                    // A spreadsheet or drawing behind a Word name is not ours to print.
+                    uno::Reference<util::XCloseable> closeable(component, uno::UNO_QUERY);
+                    if (closeable.is()) closeable->close(true);
+                }
+                loaded->component = component;
+            } catch (const uno::Exception& e) {
+                loaded->failure = toQ(e.Message);
+            }
+        },
+        &timedOut);
+    lastUse_ = std::chrono::steady_clock::now();
+    if (!ran || timedOut || !process_.running()) {
+        session->end();
+        try {
+            failCall(QStringLiteral("opening the document"), loaded->failure, timedOut || !ran);
+        } catch (const RuntimeError& e) {
+            throw openError(e.description());
+        }
+    }
+    if (!loaded->component.is() || !loaded->isText) {
+        session->end();
+        needsRestart_ = true;
+        if (qEnvironmentVariableIsSet("QN_WORDSERVER_DEBUG"))
+            qWarning("load failed: %s; asked: %s", qPrintable(loaded->failure),
+                     qPrintable(handler->requests().join(u',')));
+        if (loaded->component.is()) throw openError(QStringLiteral("it is not a text document"));
+        QString reason = handler->reason();
+        if (reason.isEmpty())
+            reason = QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)");
+        throw openError(reason);
+    }
+
+    auto document = std::make_shared<LoDocument>();
+    document->component = loaded->component;
+    document->session = session;
+    document->generation = generation_;
+    ++openDocuments_;
+    return document;
+}
+
+void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
+    std::lock_guard lock(mutex_);
+    lastUse_ = std::chrono::steady_clock::now();
+    if (document.closed || document.generation != generation_ || !connection_)
+        throw RuntimeError(errc::kPrintFailed,
+                           QStringLiteral("The document is no longer open in LibreOffice."));
+    uno::Reference<frame::XStorable> storable(document.component, uno::UNO_QUERY);
+    if (!storable.is())
+        throw RuntimeError(errc::kPrintFailed, QStringLiteral("The document cannot be exported."));
+    // What --convert-to passes for a PDF.
+    const std::vector<beans::PropertyValue> props{
+        prop("Overwrite", uno::Any(true)),
+        prop("FilterName", uno::Any(OUString("writer_pdf_Export"))),
+    };
+    const uno::Sequence<beans::PropertyValue> args(props.data(), props.size());
+    const OUString url = toOU(fileUrl(pdfPath));
+    auto failure = std::make_shared<QString>();
+    auto stored = std::make_shared<bool>(false);
+    bool timedOut = false;
+    const bool ran = runBounded(
+        *document.session,
+        [storable, url, args, failure, stored] {
+            try {
+                storable->storeToURL(url, args);
+                *stored = true;
+            } catch (const uno::Exception& e) {
+                *failure = toQ(e.Message);
+            }
+        },
+        &timedOut);
+    lastUse_ = std::chrono::steady_clock::now();
+    if (!ran || !*stored || timedOut) {
+        QString detail = *failure;
+        if (detail.isEmpty()) detail = QStringLiteral("the PDF could not be written");
+        failCall(QStringLiteral("writing the PDF"), detail, timedOut || !ran);
+    }
+}
+
+void LoEngine::close(LoDocument& document) {
+    std::lock_guard lock(mutex_);
+    closeLocked(document);
+}
+
+void LoEngine::closeLocked(LoDocument& document) {
+    if (document.closed) return;
+    document.closed = true;
+    auto session = std::move(document.session);
+    auto component = std::move(document.component);
+    const bool live = document.generation == generation_ && connection_;
+    if (!live) return;
+    --openDocuments_;
+    bool timedOut = false;
+    auto failed = std::make_shared<bool>(false);
+    const bool ran = runBounded(
+        *session,
+        [component, failed] {
+            try {
+                uno::Reference<util::XCloseable> closeable(component, uno::UNO_QUERY);
+                if (closeable.is())
+                    closeable->close(true);
+                else if (component.is())
+                    component->dispose();
+            } catch (const uno::Exception&) {
+                *failed = true;
+            }
+        },
+        &timedOut);
+    session->end();
+    if (!ran || *failed) needsRestart_ = true;
+    if (timedOut) stopLocked();
+    lastUse_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace qn::server

@@ -1,0 +1,87 @@
+#pragma once
+// The LibreOffice engine: a headless soffice of our own, reached over a UNO pipe. Loads a
+// document hidden and read-only, exports it with writer_pdf_Export (the code path of
+// `soffice --convert-to pdf`), closes it. Every call to LibreOffice is bounded by a watchdog
+// that kills soffice on expiry. soffice is restarted after a number of documents, after any
+// failed or timed-out call, and is stopped when idle.
+//
+// open() and stopIfIdle() belong to the thread that owns the engine (they may start soffice);
+// exportPdf() and close() may run on a worker thread. Calls are serialised.
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "soffice_process.h"
+#include "watchdog.h"
+
+namespace qn::server {
+
+struct EngineOptions {
+    std::chrono::milliseconds callTimeout{120'000};
+    std::chrono::milliseconds startTimeout{60'000};
+    std::chrono::milliseconds idleStop{60'000};
+    int recycleAfterDocuments = 50;
+};
+
+// An open document. Becomes dead when soffice is restarted or the document is closed.
+class LoDocument;
+class MainThreadSession;
+
+class LoEngine {
+  public:
+    explicit LoEngine(EngineOptions options = {});
+    ~LoEngine();
+    LoEngine(const LoEngine&) = delete;
+    LoEngine& operator=(const LoEngine&) = delete;
+
+    // Throws RuntimeError 53 for a missing file, errc::kOpenFailed with "The document could not
+    // be opened: <reason>" for anything LibreOffice cannot load as a text document.
+    std::shared_ptr<LoDocument> open(const QString& path);
+    // Writes the PDF to exactly `pdfPath` (overwriting). Throws RuntimeError on failure.
+    void exportPdf(LoDocument& document, const QString& pdfPath);
+    // Closes without saving. Never throws.
+    void close(LoDocument& document);
+
+    // Stops soffice when no document is open and nothing happened for the idle time.
+    void stopIfIdle();
+    // Stops soffice now (documents become dead) and removes the profile.
+    void stop();
+
+    bool isRunning();
+    // How often soffice was started: lets tests see recycling.
+    int startCount() const { return startCount_; }
+
+  private:
+    struct Connection;
+
+    void ensureStarted();
+    void startLocked();
+    void stopLocked();
+    void closeLocked(LoDocument& document);
+    void ensureProfile();
+    [[noreturn]] void failCall(const QString& what, const QString& detail, bool timedOut);
+    // Runs `work` on soffice's main thread, bounded by the watchdog. False when it did not run
+    // to its end.
+    bool runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut);
+    std::chrono::milliseconds timeout() const { return options_.callTimeout; }
+
+    EngineOptions options_;
+    std::mutex mutex_;
+    SofficeProcess process_;
+    Watchdog watchdog_;
+    std::unique_ptr<Connection> connection_;
+    std::vector<std::weak_ptr<MainThreadSession>> sessions_;
+    QString profileDir_;
+    int generation_ = 0;
+    int startCount_ = 0;
+    int loadsSinceStart_ = 0;
+    int openDocuments_ = 0;
+    bool needsRestart_ = false;
+    std::chrono::steady_clock::time_point lastUse_;
+};
+
+}  // namespace qn::server

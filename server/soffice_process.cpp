@@ -1,0 +1,111 @@
+#include "soffice_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cerrno>
+#include <vector>
+
+#include "platform/runtime_error.h"
+
+namespace qn::server {
+
+QString SofficeProcess::program() {
+    const QByteArray custom = qgetenv("QN_SOFFICE");
+    if (!custom.isEmpty()) return QString::fromLocal8Bit(custom);
+    return QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+}
+
+void SofficeProcess::start(const QString& profileUrl, const QString& pipeName) {
+    kill();
+    const QByteArray exe = program().toLocal8Bit();
+    if (!QFileInfo(program()).isExecutable())
+        throw RuntimeError(err::kFileNotFound,
+                           QStringLiteral("LibreOffice was not found at %1.").arg(program()));
+
+    // Everything the child needs is built before fork(): only async-signal-safe calls after it.
+    std::vector<QByteArray> args = {
+        exe,
+        "--headless",
+        "--invisible",
+        "--nologo",
+        "--norestore",
+        "--nodefault",
+        "--nolockcheck",
+        "--nofirststartwizard",
+        ("-env:UserInstallation=" + profileUrl).toUtf8(),
+        ("--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext").toUtf8(),
+    };
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const QByteArray logPath = qgetenv("QN_SOFFICE_LOG");
+
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw RuntimeError(err::kPermissionDenied, QStringLiteral("LibreOffice could not be "
+                                                                  "started: fork failed."));
+    if (pid == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        const int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        if (!logPath.isEmpty()) {
+            const int log = open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            if (log >= 0) {
+                dup2(log, 1);
+                dup2(log, 2);
+            }
+        }
+        syscall(SYS_close_range, 3U, ~0U, 0U);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Also from the parent, so the group exists before anyone signals it.
+    setpgid(pid, pid);
+    pid_ = pid;
+    exitCode_ = -1;
+}
+
+bool SofficeProcess::running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Helpers it may have started go with it.
+    ::kill(-pid_, SIGKILL);
+    pid_ = -1;
+    return false;
+}
+
+void SofficeProcess::signalKill() const {
+    const pid_t pid = pid_;
+    if (pid > 0) ::kill(-pid, SIGKILL);
+}
+
+void SofficeProcess::kill() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+}  // namespace qn::server

@@ -1,0 +1,44 @@
+#pragma once
+// A headless LibreOffice process of our own: its own process group, its own profile, killed
+// with the server. LibreOffice's chatter goes to /dev/null; none of our descriptors leak into it.
+
+#include <sys/types.h>
+#include <QString>
+
+#include <atomic>
+
+namespace qn::server {
+
+class SofficeProcess {
+  public:
+    SofficeProcess() = default;
+    ~SofficeProcess() { kill(); }
+    SofficeProcess(const SofficeProcess&) = delete;
+    SofficeProcess& operator=(const SofficeProcess&) = delete;
+
+    // Starts soffice.bin listening on the named pipe. Must be called from a thread that lives
+    // as long as the process (the death signal follows the thread that forked). Throws
+    // RuntimeError when the program cannot be started.
+    void start(const QString& profileUrl, const QString& pipeName);
+
+    // True while the process runs; reaps it when it has ended.
+    bool running();
+    // Its exit status once ended (-1 while running or when killed by a signal).
+    int exitCode() const { return exitCode_; }
+
+    // Kills the whole process group and reaps the process. Safe from any thread, any time.
+    void kill();
+    // Only sends SIGKILL to the group, for a watchdog on another thread; kill() reaps later.
+    void signalKill() const;
+
+    pid_t pid() const { return pid_; }
+
+    // The program to run: $QN_SOFFICE or LibreOffice's soffice.bin.
+    static QString program();
+
+  private:
+    std::atomic<pid_t> pid_ = -1;
+    int exitCode_ = -1;
+};
+
+}  // namespace qn::server
