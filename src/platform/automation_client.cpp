@@ -336,7 +336,36 @@ QString registeredServer(const QString& progId) {
 
 }  // namespace
 
+namespace {
+QHash<QString, std::function<Dispatch()>>& classObjects() {
+    static QHash<QString, std::function<Dispatch()>> registered;
+    return registered;
+}
+QHash<QString, std::function<Dispatch()>>& activeObjects() {
+    static QHash<QString, std::function<Dispatch()>> registered;
+    return registered;
+}
+void registerIn(QHash<QString, std::function<Dispatch()>>& table, const QString& progId,
+                std::function<Dispatch()> factory) {
+    if (factory)
+        table.insert(progId.toCaseFolded(), std::move(factory));
+    else
+        table.remove(progId.toCaseFolded());
+}
+}  // namespace
+
+void RegisterClassObject(const QString& progId, std::function<Dispatch()> factory) {
+    registerIn(classObjects(), progId, std::move(factory));
+}
+
+void RegisterActiveObject(const QString& progId, std::function<Dispatch()> running) {
+    registerIn(activeObjects(), progId, std::move(running));
+}
+
 Dispatch CreateObject(const QString& progId) {
+    if (const auto local = classObjects().constFind(progId.toCaseFolded());
+        local != classObjects().cend())
+        return (*local)();
     const QString server = registeredServer(progId);
     const QFileInfo info(server);
     if (server.isEmpty() || !info.isAbsolute() || !info.isFile() || !info.isExecutable())
@@ -346,6 +375,9 @@ Dispatch CreateObject(const QString& progId) {
 
 Dispatch GetObject(const QString& path, const QString& progId) {
     if (!path.isEmpty() || progId.isEmpty()) throw rpc::cannotCreate();
+    if (const auto local = activeObjects().constFind(progId.toCaseFolded());
+        local != activeObjects().cend())
+        return (*local)();
     for (const RotEntry& entry : RotEntries(progId)) {
         bool stale = false;
         const int fd = ConnectRotEntry(entry.path, kAttachTimeoutMs, &stale);

@@ -71,6 +71,13 @@ Dispatch CreateObject(const QString& progId);
 // anything. Throws 429 when none is live. A non-empty path (open a file) is not supported: 429.
 Dispatch GetObject(const QString& path, const QString& progId);
 
+// An in-process class object for `progId`, which CreateObject uses before the registry (as a
+// class registered by the running program takes precedence), and an active object that
+// GetObject finds before the running-object table. Empty functions revoke them. For tests that
+// stand in for the word processor.
+void RegisterClassObject(const QString& progId, std::function<Dispatch()> factory);
+void RegisterActiveObject(const QString& progId, std::function<Dispatch()> running);
+
 // The bound of every call, in milliseconds (default 120000). Applies to calls made after it.
 int CallTimeoutMs();
 void SetCallTimeoutMs(int ms);

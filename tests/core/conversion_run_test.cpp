@@ -1,0 +1,323 @@
+// The conversion run with a stand-in word processor and the real pdf2djvu.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app/app_title.h"
+#include "app/error_report.h"
+#include "convert/conversion_run.h"
+#include "convert/pdf_writer_record.h"
+#include "fake_word.h"
+#include "platform/printer_list.h"
+#include "platform/registry.h"
+#include "temp_registry.h"
+#include "test_run_host.h"
+
+using namespace qn;
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "conversion_run_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+  private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+int djvuPages(const QString& path) {
+    QProcess djvused;
+    djvused.start("djvused", {"-e", "n", path});
+    djvused.waitForFinished(30000);
+    return djvused.exitCode() == 0 ? djvused.readAllStandardOutput().trimmed().toInt() : -1;
+}
+
+QStringList boxTexts(const test::ScriptedPrompts& prompts) {
+    QStringList texts;
+    for (const MessageBoxRequest& box : prompts.boxes) texts << box.text;
+    return texts;
+}
+
+class ConversionRunTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        AddPrinter("Velmarist PDF Writer", "CPW2:");
+        sources = QDir(root.filePath("sources")).absolutePath();
+        out = QDir(root.filePath("out")).absolutePath();
+        QDir().mkpath(sources);
+        QDir().mkpath(out);
+        host.folderText = out + "/";
+        limits.converterPollMs = 10;
+    }
+
+    QString source(const QString& name) {
+        const QString path = sources + "/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("a document");
+        return path;
+    }
+
+    void run() { ConversionRun(host, limits).PushButton3_Click(); }
+
+    QStringList outFiles() const {
+        return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    test::TempRegistry registry;
+    QTemporaryDir root;
+    QString sources;
+    QString out;
+    test::FakeWord word;
+    test::TestRunHost host;
+    RunLimits limits;
+};
+
+}  // namespace
+
+TEST_F(ConversionRunTest, EachDocumentBecomesADjvuFileThroughItsOwnInstance) {
+    host.files.Add(source("a.doc"));
+    host.files.Add(source("Annual.Report.docx"));
+    run();
+
+    EXPECT_EQ(outFiles(), (QStringList{"Annual.Report.djvu", "a.djvu"}))
+        << "no intermediate PDF is left";
+    EXPECT_EQ(djvuPages(out + "/a.djvu"), 1);
+    EXPECT_EQ(djvuPages(out + "/Annual.Report.djvu"), 1);
+    EXPECT_EQ(word.instancesCreated(), 2);
+    EXPECT_EQ(boxTexts(host.answers), QStringList{"Done."});
+    EXPECT_EQ(host.answers.boxes[0].caption, AppTitle());
+    EXPECT_EQ(host.converted_, (QStringList{sources + "/a.doc", sources + "/Annual.Report.docx"}));
+
+    EXPECT_EQ(host.bar.values.first(), 50);
+    EXPECT_EQ(host.bar.texts.first(), "Processing: a.doc");
+    EXPECT_EQ(host.bar.value(), 0);
+    EXPECT_EQ(host.bar.text(), "Progress Bar");
+    EXPECT_EQ(host.pointer, 0);
+    EXPECT_TRUE(host.pointers.contains(11));
+
+    Registry reg;
+    EXPECT_EQ(reg.queryValue(PdfWriterKeyPath(), "OutputFile")->data, QByteArray());
+    EXPECT_EQ(reg.queryValue(PdfWriterKeyPath(), "BypassSaveAs")->data, QByteArray("0"));
+}
+
+TEST_F(ConversionRunTest, CallsReachTheWordProcessorInOrderWithTypedNamedArguments) {
+    host.files.Add(source("a.doc"));
+    bool djvuExistedAtQuit = true;
+    word.onCall = [&](const test::RecordedCall& call) {
+        if (call.name == "Quit") djvuExistedAtQuit = QFile::exists(out + "/a.djvu");
+    };
+    run();
+
+    const QString printer = "Velmarist PDF Writer on CPW2:";
+    const QStringList expected = {
+        "app1.put DisplayAlerts(bool:false)",
+        "app1.get Documents()",
+        QString("app1.Documents.call Open(str:\"%1\")").arg(sources + "/a.doc"),
+        "app1.put DisplayAlerts(bool:false)",
+        QString("app1.put ActivePrinter(str:\"%1\")").arg(printer),
+        "app1.call PrintOut(fileName:=str:\"\", Range:=i4:0, Item:=i4:0, Copies:=i2:1, "
+        "Pages:=str:\"\", PageType:=i4:0, ManualDuplexPrint:=bool:false, Collate:=bool:true, "
+        "Background:=bool:true, PrintToFile:=bool:false, PrintZoomColumn:=i2:0, "
+        "PrintZoomRow:=i2:0, PrintZoomPaperWidth:=i2:0, PrintZoomPaperHeight:=i2:0)",
+        "app1.get Application()",
+        "app1.get BackgroundPrintingStatus()",
+        "app1.get Application()",
+        "app1.get BackgroundPrintingStatus()",
+        "app1.call Quit(Savechanges:=i4:0)",
+    };
+    QStringList calls;
+    for (const QString& line : word.lines())
+        if (!line.endsWith(".release")) calls << line;
+    EXPECT_EQ(calls, expected);
+    EXPECT_FALSE(djvuExistedAtQuit) << "the instance quits before the converter starts";
+}
+
+TEST_F(ConversionRunTest, FourDocumentsShowTheirShareAsEachStarts) {
+    for (const char* name : {"1.doc", "2.doc", "3.doc", "4.doc"}) host.files.Add(source(name));
+    run();
+    QList<double> starts;
+    for (double v : host.bar.values)
+        if (v == 25 || v == 50 || v == 75 || v == 100) starts << v;
+    EXPECT_EQ(starts.mid(0, 4), (QList<double>{25, 50, 75, 100}));
+    EXPECT_EQ(outFiles().size(), 4);
+}
+
+TEST_F(ConversionRunTest, OutputPathsFollowTheChosenOption) {
+    struct Case {
+        const char* name;
+        bool option1;
+        QString folderText;    // relative to the output folder; "<none>" for a missing folder
+        QString expectedDjvu;  // relative to the root
+    };
+    const Case cases[] = {
+        {"A/b.c.doc", false, "/", "sources/A/b.c.djvu"},
+        {"A/b.c.doc", true, "/", "out/b.c.djvu"},
+        {"x.doc", true, "//", "out/x.djvu"},
+        {"y.doc", true, "", "out/y.djvu"},  // no trailing separator typed
+        {"A/z.doc", false, "<none>", "sources/A/z.djvu"},
+    };
+    for (const Case& c : cases) {
+        host.files.Clear();
+        host.answers.boxes.clear();
+        host.files.Add(source(c.name));
+        host.useOption1 = c.option1;
+        host.useOption2 = !c.option1;
+        host.folderText = c.folderText == "<none>" ? root.filePath("missing/") : out + c.folderText;
+        QString printedTo;
+        word.onPrinted = [&](const QString& pdf) { printedTo = pdf; };
+        run();
+        EXPECT_TRUE(QFile::exists(root.filePath(c.expectedDjvu)))
+            << c.name << c.folderText.toStdString();
+        EXPECT_EQ(boxTexts(host.answers), QStringList{"Done."}) << c.name;
+        EXPECT_FALSE(QFile::exists(printedTo))
+            << "intermediate PDF removed: " << printedTo.toStdString();
+        if (c.option1) {
+            EXPECT_EQ(QFileInfo(printedTo).absolutePath(), out) << c.name;
+        }
+    }
+}
+
+TEST_F(ConversionRunTest, RunsThatCannotStartSayWhyAndTouchNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(ConversionRunTest&)> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"empty list", [](ConversionRunTest&) {}, "No files added."},
+        {"missing folder",
+         [](ConversionRunTest& t) {
+             t.host.files.Add(t.source("a.doc"));
+             t.host.folderText = t.root.filePath("nowhere/");
+         },
+         "Folder does not exist. Please select another folder."},
+        {"no option",
+         [](ConversionRunTest& t) {
+             t.host.files.Add(t.source("a.doc"));
+             t.host.useOption1 = false;
+         },
+         ConversionRun::kNoOptionText},
+        {"no virtual printer",
+         [](ConversionRunTest& t) {
+             t.host.files.Add(t.source("a.doc"));
+             RemovePrinter("Velmarist PDF Writer");
+         },
+         PdfWriterMissingText()},
+    };
+    for (const Case& c : cases) {
+        test::TempRegistry fresh;
+        AddPrinter("Velmarist PDF Writer", "CPW2:");
+        host = {};
+        host.folderText = out + "/";
+        c.arrange(*this);
+        run();
+        EXPECT_EQ(boxTexts(host.answers), QStringList{c.message}) << c.what;
+        EXPECT_EQ(word.instancesCreated(), 0) << c.what;
+        EXPECT_FALSE(Registry().keyExists(PdfWriterKeyPath())) << c.what;
+    }
+}
+
+TEST_F(ConversionRunTest, ARunningWordProcessorIsAskedAbout) {
+    host.files.Add(source("a.doc"));
+    word.setRunning(true);
+    host.answers.answers = {Answer::No};
+    run();
+    ASSERT_EQ(host.answers.boxes.size(), 1);
+    EXPECT_EQ(host.answers.boxes[0].buttons, Buttons::YesNo);
+    EXPECT_TRUE(host.answers.boxes[0].text.endsWith("\r\n\r\nWould you like to proceed anyway?"));
+    EXPECT_EQ(word.instancesCreated(), 0);
+
+    host.answers.answers = {Answer::Yes};
+    run();
+    EXPECT_EQ(boxTexts(host.answers).last(), "Done.");
+    EXPECT_TRUE(QFile::exists(out + "/a.djvu"));
+}
+
+TEST_F(ConversionRunTest, AFailingDocumentIsReportedOnceAndTheRunGoesOn) {
+    struct Case {
+        const char* member;
+        int label;
+    };
+    for (const Case& c : {Case{"Open", 138}, Case{"BackgroundPrintingStatus", 148}}) {
+        SCOPED_TRACE(c.member);
+        host.files.Clear();
+        host.answers.boxes.clear();
+        host.converted_.clear();
+        host.failed_.clear();
+        host.files.Add(source("bad.doc"));
+        host.files.Add(source("good.doc"));
+        word.failWhen(
+            c.member, [](const QString& doc) { return doc.endsWith("bad.doc"); }, 5,
+            "The document could not be opened.");
+        run();
+        ASSERT_EQ(host.answers.boxes.size(), 2);
+        EXPECT_EQ(host.answers.boxes[0].text, ErrorBoxText("The document could not be opened.",
+                                                           where::kStartConverting, c.label));
+        EXPECT_EQ(host.answers.boxes[1].text, "Done.");
+        EXPECT_EQ(host.failed_, QStringList{sources + "/bad.doc"});
+        EXPECT_EQ(host.converted_, QStringList{sources + "/good.doc"});
+        EXPECT_FALSE(QFile::exists(out + "/bad.djvu"));
+        EXPECT_EQ(outFiles(), QStringList{"good.djvu"});
+        word.failWhen(c.member, [](const QString&) { return false; });
+        QFile::remove(out + "/good.djvu");
+    }
+}
+
+TEST_F(ConversionRunTest, AConverterThatMakesNoDjvuIsReported) {
+    host.files.Add(source("a.doc"));
+    word.printedBytes = "not a PDF";
+    run();
+    ASSERT_EQ(host.answers.boxes.size(), 2);
+    EXPECT_TRUE(host.answers.boxes[0].text.startsWith("pdf2djvu made no DjVu file for " + sources +
+                                                      "/a.doc"));
+    EXPECT_TRUE(host.answers.boxes[0].text.contains("at line 164"));
+    EXPECT_EQ(host.failed_, QStringList{sources + "/a.doc"});
+    EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(", ").toStdString();
+}
+
+TEST_F(ConversionRunTest, AUsersOwnPdfIsNeverConvertedNorDeleted) {
+    for (const QString& folder : {out, sources}) {
+        QFile user(folder + "/a.pdf");
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+        user.write("the user's own PDF");
+    }
+    host.files.Add(source("a.doc"));
+    run();
+    for (const QString& folder : {out, sources}) {
+        QFile user(folder + "/a.pdf");
+        ASSERT_TRUE(user.open(QIODevice::ReadOnly)) << folder.toStdString();
+        EXPECT_EQ(user.readAll(), "the user's own PDF");
+    }
+    EXPECT_EQ(djvuPages(out + "/a.djvu"), 1);
+}
+
+TEST_F(ConversionRunTest, ASecondClickDuringARunDoesNothing) {
+    host.files.Add(source("a.doc"));
+    ConversionRun run(host, limits);
+    int nestedBoxes = -1;
+    word.onCall = [&](const test::RecordedCall& call) {
+        if (call.name != "PrintOut") return;
+        const qsizetype before = host.answers.boxes.size();
+        run.PushButton3_Click();
+        nestedBoxes = int(host.answers.boxes.size() - before);
+        EXPECT_TRUE(run.converting());
+    };
+    run.PushButton3_Click();
+    EXPECT_EQ(nestedBoxes, 0);
+    EXPECT_EQ(word.instancesCreated(), 1);
+    EXPECT_FALSE(run.converting());
+}
