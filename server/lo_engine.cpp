@@ -218,6 +218,8 @@ void LoEngine::stopLocked() {
 }
 
 void LoEngine::stop() {
+    // Kill first: a call in flight holds the lock until LibreOffice answers or dies.
+    process_.signalKill();
     std::lock_guard lock(mutex_);
     stopLocked();
     if (!profileDir_.isEmpty()) {

@@ -1,21 +1,67 @@
+// quennivar-wordserver: the word processor's automation server. Started by the program with
+// "--channel-fd=N"; speaks the automation protocol on that descriptor only (LibreOffice writes
+// to the standard streams) and ends when it closes.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
+
 #include "lo_engine.h"
-#include "platform/runtime_error.h"
+#include "object_model.h"
+#include "request_loop.h"
+#include "soffice_process.h"
+
+namespace {
+
+void onTerminate(int) {
+    // LibreOffice goes at once, so a call blocked on it returns and the loop can end.
+    qn::server::SofficeProcess::killAllFromSignalHandler();
+    qn::server::RequestLoop::stop();
+}
+
+int channelFdFrom(const QStringList& args) {
+    for (const QString& arg : args)
+        if (arg.startsWith(QLatin1String("--channel-fd="))) {
+            bool ok = false;
+            const int fd = arg.mid(13).toInt(&ok);
+            if (ok && fd >= 0) return fd;
+        }
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    qn::server::LoEngine engine;
-    const QStringList a = app.arguments();
-    for (int i = 2; i < a.size(); ++i) {
-        try {
-            auto doc = engine.open(a[i]);
-            engine.exportPdf(*doc, a[1] + "/" + QFileInfo(a[i]).completeBaseName() + ".pdf");
-            engine.close(*doc);
-            std::printf("OK %s\n", qPrintable(a[i]));
-        } catch (const qn::RuntimeError& e) {
-            std::printf("FAIL %s: %d %s\n", qPrintable(a[i]), e.number(), e.what());
-        }
-        std::fflush(stdout);
+    const int channel = channelFdFrom(app.arguments());
+    struct stat st;
+    if (channel < 0 || fstat(channel, &st) != 0) {
+        std::fprintf(stderr,
+                     "quennivar-wordserver: the automation server of Quennivar; it is started by "
+                     "the program.\nUsage: quennivar-wordserver --channel-fd=N\n");
+        return 2;
     }
+    // Writes to a peer that has gone must fail, not kill us.
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa = {};
+    sa.sa_handler = onTerminate;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+
+    int code = 0;
+    {
+        qn::server::LoEngine engine;
+        qn::server::ObjectModel model(engine);
+        qn::server::RequestLoop loop(channel, engine, model);
+        code = loop.run();
+        // Stop LibreOffice first, so a job still running fails at once instead of being waited
+        // for; then end the instance.
+        engine.stop();
+        model.endInstance();
+    }
+    return code;
 }

@@ -15,6 +15,20 @@
 
 namespace qn::server {
 
+namespace {
+// The running soffice, for the signal handler (one engine per server process).
+std::atomic<pid_t> currentGroup = -1;
+
+void forgetGroup(pid_t group) {
+    currentGroup.compare_exchange_strong(group, -1);
+}
+}  // namespace
+
+void SofficeProcess::killAllFromSignalHandler() {
+    const pid_t group = currentGroup.load();
+    if (group > 0) ::kill(-group, SIGKILL);
+}
+
 QString SofficeProcess::program() {
     const QByteArray custom = qgetenv("QN_SOFFICE");
     if (!custom.isEmpty()) return QString::fromLocal8Bit(custom);
@@ -79,6 +93,7 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName) {
     // Also from the parent, so the group exists before anyone signals it.
     setpgid(pid, pid);
     pid_ = pid;
+    currentGroup = pid;
     exitCode_ = -1;
 }
 
@@ -90,6 +105,7 @@ bool SofficeProcess::running() {
     if (r == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     // Helpers it may have started go with it.
     ::kill(-pid_, SIGKILL);
+    forgetGroup(pid_);
     pid_ = -1;
     return false;
 }
@@ -105,6 +121,7 @@ void SofficeProcess::kill() {
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    forgetGroup(pid_);
     pid_ = -1;
 }
 

@@ -33,6 +33,10 @@ class SofficeProcess {
 
     pid_t pid() const { return pid_; }
 
+    // Kills the group of every soffice this process runs; async-signal-safe, for a
+    // termination signal handler.
+    static void killAllFromSignalHandler();
+
     // The program to run: $QN_SOFFICE or LibreOffice's soffice.bin.
     static QString program();
 
