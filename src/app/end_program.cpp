@@ -5,10 +5,14 @@
 #include <cstdio>
 
 #include "platform/child_process.h"
+#include "platform/server_pool.h"
 
 namespace qn {
 
 void EndProgram(int exitCode) {
+    // Closing their channel lets the word-processor servers stop LibreOffice themselves; the
+    // pool kills what does not end within its grace period.
+    ServerPool::instance().terminateAll();
     KillAllChildren();
     std::fflush(nullptr);
     ::_exit(exitCode);

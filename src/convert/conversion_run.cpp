@@ -35,9 +35,14 @@ bool nonEmptyFile(const QString& path) {
 }  // namespace
 
 int ConverterTimeoutSetting() {
-    bool ok = false;
-    const int seconds = ReadSetting("ConverterTimeout", "1800").trimmed().toInt(&ok);
-    return ok && seconds > 0 ? seconds : 1800;
+    constexpr int kDefault = 1800;
+    try {
+        bool ok = false;
+        const int seconds = ReadSetting("ConverterTimeout", QString::number(kDefault)).toInt(&ok);
+        return ok && seconds > 0 ? seconds : kDefault;
+    } catch (const RuntimeError&) {
+        return kDefault;  // an unreadable store is reported where the run writes to it
+    }
 }
 
 QString IntermediatePdfPath(const QString& folder, const QString& baseName) {
@@ -62,6 +67,7 @@ void ConversionRun::PushButton3_Click() {
     Document doc;
     int n = 0;
     int i = 0;
+    int converterSeconds = limits_.converterSeconds;
     steps.onError([&](int, const RuntimeError&) { doc.failed = true; });
 
     auto loopTest = [&] { return i <= n && i <= host_.list().Count() ? 112 : 172; };
@@ -97,6 +103,7 @@ void ConversionRun::PushButton3_Click() {
          194},
         {110,
          [&] {
+             if (converterSeconds <= 0) converterSeconds = ConverterTimeoutSetting();
              n = host_.list().Count();
              i = 1;
              return loopTest();
@@ -219,7 +226,7 @@ void ConversionRun::PushButton3_Click() {
              const int code =
                  ShellWait(ConverterCommandLine(host_.programFolder(), doc.djvu, doc.pdf), 0, &bar,
                            bar.text(), int(std::nearbyint(bar.value())), host_.list().Count(),
-                           {limits_.converterPollMs, limits_.converterSeconds});
+                           {limits_.converterPollMs, converterSeconds});
              if (code != 0 || !nonEmptyFile(doc.djvu))
                  throw RuntimeError(kNoDjvuNumber,
                                     QString("pdf2djvu made no DjVu file for %1 (exit code %2).")

@@ -13,11 +13,11 @@ namespace qn {
 struct RunLimits {
     int printSeconds = 600;
     int pdfWaitSeconds = 60;
-    int converterSeconds = 1800;
+    int converterSeconds = 0;  // 0: the setting "ConverterTimeout", read as each run starts
     int converterPollMs = 100;
 };
 
-// The converter bound, from the setting "ConverterTimeout" (seconds).
+// The converter bound, from the setting "ConverterTimeout" (seconds; default 1800).
 int ConverterTimeoutSetting();
 
 // Where the intermediate PDF goes: a hidden name of our own in `folder`, so that no file of the
