@@ -1,0 +1,331 @@
+// The word-processor server end to end: the real quennivar-wordserver on the real LibreOffice,
+// driven through the late-bound client as the conversion run drives it. One server process is
+// shared by the whole file where possible (the pool reuses it); LibreOffice starts in seconds.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <chrono>
+#include <thread>
+
+#include "platform/automation_client.h"
+#include "platform/printer_list.h"
+#include "platform/registry.h"
+#include "platform/runtime_error.h"
+#include "platform/server_pool.h"
+#include "temp_registry.h"
+
+namespace qn {
+namespace {
+
+const QString kPrinter = QStringLiteral("Velmarist PDF Writer");
+const QString kVirtual = QStringLiteral("Velmarist PDF Writer on CPW2:");
+const QString kPaper = QStringLiteral("Office Laser on LPT1:");
+
+QString corpus(const char* name) {
+    return QStringLiteral(QN_CORPUS_DIR "/") + QString::fromLatin1(name);
+}
+
+int pdfPages(const QString& pdf) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0) return -1;
+    for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+void writeRecord(const QString& outputFile, const char* bypass) {
+    RegKey key;
+    ASSERT_EQ(RegCreateKeyEx(QStringLiteral("Software\\Velmarist PDF Writer"), &key), 0);
+    RegSetValueEx(key, QStringLiteral("OutputFile"), REG_SZ, outputFile.toUtf8());
+    RegSetValueEx(key, QStringLiteral("BypassSaveAs"), REG_SZ, QByteArray(bypass));
+    RegCloseKey(key);
+}
+
+// The fourteen named arguments the conversion run passes.
+QList<NamedArg> printArguments(bool background = true) {
+    return {{"fileName", Variant(QString())},
+            {"Range", Variant(qint32(0))},
+            {"Item", Variant(qint32(0))},
+            {"Copies", Variant(qint16(1))},
+            {"Pages", Variant(QString())},
+            {"PageType", Variant(qint32(0))},
+            {"ManualDuplexPrint", Variant(false)},
+            {"Collate", Variant(true)},
+            {"Background", Variant(background)},
+            {"PrintToFile", Variant(false)},
+            {"PrintZoomColumn", Variant(qint16(0))},
+            {"PrintZoomRow", Variant(qint16(0))},
+            {"PrintZoomPaperWidth", Variant(qint16(0))},
+            {"PrintZoomPaperHeight", Variant(qint16(0))}};
+}
+
+// Polls with a pause and a bound, as the run does.
+int waitForSpooling(const Dispatch& word) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    int status = 1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        status = word.get("Application").toObject().get("BackgroundPrintingStatus").toInt32();
+        if (status == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return status;
+}
+
+RuntimeError errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RuntimeError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return RuntimeError(0, QString());
+}
+
+class WordServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        registry_ = new test::TempRegistry;
+        runtime_ = new QTemporaryDir;
+        // Our running-object table only: other tests' instances stay out of it.
+        qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+        Registry().setValue(QStringLiteral("Software\\Classes\\Word.Application\\LocalServer"),
+                            QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+        AddPrinter(kPrinter, QStringLiteral("CPW2:"));
+        AddPrinter(QStringLiteral("Office Laser"), QStringLiteral("LPT1:"));
+    }
+    static void TearDownTestSuite() {
+        ServerPool::instance().terminateAll();
+        delete runtime_;
+        delete registry_;
+    }
+
+    void SetUp() override { ASSERT_TRUE(out_.isValid()); }
+
+    // A new instance with the document open, as OpenDocument makes it.
+    Dispatch openDocument(const QString& path) {
+        Dispatch word = CreateObject(QStringLiteral("Word.Application"));
+        word.put("DisplayAlerts", Variant(false));
+        word.get("Documents").toObject().call("Open", {Variant(path)});
+        word.put("DisplayAlerts", Variant(false));
+        return word;
+    }
+
+    QStringList outputEntries() const {
+        return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    static test::TempRegistry* registry_;
+    static QTemporaryDir* runtime_;
+    QTemporaryDir out_;
+};
+
+test::TempRegistry* WordServerTest::registry_ = nullptr;
+QTemporaryDir* WordServerTest::runtime_ = nullptr;
+
+struct GoodDocument {
+    const char* file;
+    int pages;  // as the manifest gives them for `soffice --convert-to pdf`
+};
+
+class WordServerPrintTest : public WordServerTest,
+                            public ::testing::WithParamInterface<GoodDocument> {};
+
+TEST_P(WordServerPrintTest, PrintsThePdfWithTheSamePagesAsTheConverter) {
+    const QString pdf = out_.filePath(QStringLiteral("result.pdf"));
+    Dispatch word = openDocument(corpus(GetParam().file));
+    word.put("ActivePrinter", Variant(kVirtual));
+    EXPECT_EQ(word.get("ActivePrinter").toString(), kVirtual);
+    writeRecord(pdf, "1");
+
+    word.call("PrintOut", {}, printArguments());
+    EXPECT_EQ(waitForSpooling(word), 0);
+    // Only the finished PDF is left: no temporary file beside it.
+    EXPECT_EQ(outputEntries(), QStringList{QStringLiteral("result.pdf")});
+    EXPECT_EQ(pdfPages(pdf), GetParam().pages);
+    word.call("Quit", {}, {{"Savechanges", Variant(qint32(0))}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, WordServerPrintTest,
+                         ::testing::Values(GoodDocument{"pandoc__notes.docx", 2},
+                                           GoodDocument{"poi__Bug33519.doc", 3},
+                                           // comments: LibreOffice without a GUI must cope
+                                           GoodDocument{"poi__footnote.doc", 1},
+                                           GoodDocument{"poi__Word95.doc", 1}));
+
+TEST_F(WordServerTest, ForegroundPrintReplacesAnExistingFileWhole) {
+    const QString pdf = out_.filePath(QStringLiteral("a b ü.pdf"));
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older file");
+    }
+    Dispatch word = openDocument(corpus("pandoc__tables.docx"));
+    word.put("ActivePrinter", Variant(kVirtual));
+    writeRecord(pdf, "1");
+    word.call("PrintOut", {}, printArguments(false));
+    EXPECT_EQ(word.get("BackgroundPrintingStatus").toInt32(), 0);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_EQ(outputEntries(), QStringList{QStringLiteral("a b ü.pdf")});
+    word.call("Quit");
+}
+
+TEST_F(WordServerTest, TheApplicationAnswersAsTheRunExpects) {
+    Dispatch word = CreateObject(QStringLiteral("Word.Application"));
+    EXPECT_EQ(word.defaultProperty().toString(), QStringLiteral("Microsoft Word"));
+    EXPECT_TRUE(word.get("DisplayAlerts").toBool());
+    EXPECT_EQ(word.get("BackgroundPrintingStatus").toInt32(), 0);
+    EXPECT_EQ(word.get("Application").toObject().defaultProperty().toString(),
+              QStringLiteral("Microsoft Word"));
+
+    // The running-object table finds the live instance, and only while it lives.
+    Dispatch attached = GetObject(QString(), QStringLiteral("Word.Application"));
+    EXPECT_EQ(attached.defaultProperty().toString(), QStringLiteral("Microsoft Word"));
+    attached = Dispatch();
+
+    // Nothing carries over to the next instance.
+    word.put("DisplayAlerts", Variant(false));
+    word.put("ActivePrinter", Variant(kVirtual));
+    word.call("Quit");
+    EXPECT_EQ(errorOf([&] { GetObject(QString(), QStringLiteral("Word.Application")); }).number(),
+              429);
+    Dispatch next = CreateObject(QStringLiteral("Word.Application"));
+    EXPECT_TRUE(next.get("DisplayAlerts").toBool());
+    EXPECT_EQ(next.get("ActivePrinter").toString(), QString());
+    next.call("Quit");
+}
+
+struct BadDocument {
+    const char* file;
+    const char* reason;  // part of the error text
+};
+
+class WordServerOpenFailureTest : public WordServerTest,
+                                  public ::testing::WithParamInterface<BadDocument> {};
+
+TEST_P(WordServerOpenFailureTest, OpenFailsClearlyAndTheNextDocumentStillPrints) {
+    Dispatch word = CreateObject(QStringLiteral("Word.Application"));
+    word.put("DisplayAlerts", Variant(false));
+    const QString path = QString::fromUtf8(GetParam().file).startsWith('/')
+                             ? QString::fromUtf8(GetParam().file)
+                             : corpus(GetParam().file);
+    const RuntimeError error =
+        errorOf([&] { word.get("Documents").toObject().call("Open", {Variant(path)}); });
+    EXPECT_TRUE(
+        error.description().startsWith(QStringLiteral("The document could not be opened: ")))
+        << error.description().toStdString();
+    EXPECT_TRUE(error.description().contains(QString::fromUtf8(GetParam().reason)))
+        << error.description().toStdString();
+    word = Dispatch();
+
+    const QString pdf = out_.filePath(QStringLiteral("next.pdf"));
+    Dispatch next = openDocument(corpus("pandoc__tables.docx"));
+    next.put("ActivePrinter", Variant(kVirtual));
+    writeRecord(pdf, "1");
+    next.call("PrintOut", {}, printArguments());
+    EXPECT_EQ(waitForSpooling(next), 0);
+    EXPECT_EQ(pdfPages(pdf), 1);
+    next.call("Quit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, WordServerOpenFailureTest,
+    ::testing::Values(BadDocument{"poi__PasswordProtected.doc", "password-protected"},
+                      BadDocument{"msoffcrypto__ecma376standard_password.docx",
+                                  "password-protected"},
+                      BadDocument{"poi__truncated62886.docx", "cannot read it"},
+                      BadDocument{"poi__TestRobert_Flaherty.doc", ""},
+                      BadDocument{"/nonexistent/missing.doc", "does not exist"}));
+
+TEST_F(WordServerTest, TheNeutralRecordPrintsNothingAndSaysSo) {
+    const QString pdf = out_.filePath(QStringLiteral("never.pdf"));
+    Dispatch word = openDocument(corpus("pandoc__tables.docx"));
+    word.put("ActivePrinter", Variant(kVirtual));
+    writeRecord(QString(), "0");
+
+    const RuntimeError now = errorOf([&] { word.call("PrintOut", {}, printArguments(false)); });
+    EXPECT_EQ(now.description(),
+              QStringLiteral("The virtual printer has no output file set; nothing was printed."));
+
+    // In the background: the status falls to 0, and the failure is told once.
+    writeRecord(pdf, "0");
+    word.call("PrintOut", {}, printArguments(true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    QString told;
+    while (told.isEmpty() && std::chrono::steady_clock::now() < deadline) {
+        try {
+            if (word.get("BackgroundPrintingStatus").toInt32() == 0) {
+                word.get("DisplayAlerts");
+                break;
+            }
+        } catch (const RuntimeError& e) {
+            told = e.description();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(told,
+              QStringLiteral("The virtual printer has no output file set; nothing was printed."));
+    EXPECT_EQ(word.get("BackgroundPrintingStatus").toInt32(), 0);
+    EXPECT_TRUE(outputEntries().isEmpty());
+}
+
+TEST_F(WordServerTest, OnlyTheVirtualPrinterPrints) {
+    const QString pdf = out_.filePath(QStringLiteral("paper.pdf"));
+    Dispatch word = openDocument(corpus("pandoc__tables.docx"));
+    writeRecord(pdf, "1");
+
+    // No printer chosen yet, a paper printer, a printer that is not installed.
+    EXPECT_TRUE(errorOf([&] { word.call("PrintOut", {}, printArguments(false)); })
+                    .description()
+                    .contains(QStringLiteral("nothing was printed")));
+    word.put("ActivePrinter", Variant(kPaper));
+    EXPECT_EQ(word.get("ActivePrinter").toString(), kPaper);
+    const RuntimeError paper = errorOf([&] { word.call("PrintOut", {}, printArguments(false)); });
+    EXPECT_TRUE(paper.description().contains(QStringLiteral("only the virtual printer")))
+        << paper.description().toStdString();
+    EXPECT_FALSE(errorOf([&] { word.put("ActivePrinter", Variant("Ghost on LPT9:")); })
+                     .description()
+                     .isEmpty());
+    EXPECT_EQ(word.get("ActivePrinter").toString(), kPaper);
+    EXPECT_TRUE(outputEntries().isEmpty());
+}
+
+TEST_F(WordServerTest, PrintOutChecksItsArguments) {
+    Dispatch word = openDocument(corpus("pandoc__tables.docx"));
+    word.put("ActivePrinter", Variant(kVirtual));
+    writeRecord(out_.filePath(QStringLiteral("typed.pdf")), "1");
+    auto args = printArguments(false);
+    args[3].value = Variant(qint32(1));  // Copies as a Long instead of an Integer
+    EXPECT_EQ(errorOf([&] { word.call("PrintOut", {}, args); }).number(), err::kTypeMismatch);
+    EXPECT_TRUE(outputEntries().isEmpty());
+}
+
+TEST_F(WordServerTest, AMissingTargetFolderFailsTheJobAndLeavesNothing) {
+    Dispatch word = openDocument(corpus("pandoc__tables.docx"));
+    word.put("ActivePrinter", Variant(kVirtual));
+    writeRecord(out_.filePath(QStringLiteral("gone/x.pdf")), "1");
+    const RuntimeError error = errorOf([&] { word.call("PrintOut", {}, printArguments(false)); });
+    EXPECT_TRUE(error.description().contains(QStringLiteral("folder does not exist")))
+        << error.description().toStdString();
+
+    // A read-only folder: the job fails and no partial file stays.
+    QDir(out_.path()).mkdir(QStringLiteral("ro"));
+    const QString ro = out_.filePath(QStringLiteral("ro"));
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
+    writeRecord(ro + QStringLiteral("/x.pdf"), "1");
+    if (access(QFile::encodeName(ro).constData(), W_OK) != 0) {  // root writes anyway
+        EXPECT_FALSE(errorOf([&] { word.call("PrintOut", {}, printArguments(false)); })
+                         .description()
+                         .isEmpty());
+        EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+}  // namespace qn
