@@ -30,6 +30,7 @@
 #include "main_thread_session.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
+#include "stale_pipes.h"
 
 namespace qn::server {
 
@@ -157,8 +158,10 @@ void LoEngine::startLocked() {
         const QString pipe = QStringLiteral("quennivar-wordserver-%1-%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(generation_);
+        const QSet<QString> pipesBefore = LibreOfficePipes();
         process_.start(profileUrl, pipe);
         ++startCount_;
+        ownPipes_.insert(LibreOfficePipePath(pipe));
         const OUString url =
             toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         bool restartWanted = false;
@@ -173,6 +176,8 @@ void LoEngine::startLocked() {
                 connection->remoteContext = remote;
                 connection->desktop = frame::Desktop::create(remote);
                 connection_ = std::move(connection);
+                // Its own single-instance pipe, to clean up should it have to be killed.
+                ownPipes_.unite(LibreOfficePipes().subtract(pipesBefore));
                 loadsSinceStart_ = 0;
                 needsRestart_ = false;
                 return;
@@ -204,23 +209,34 @@ void LoEngine::stopLocked() {
     for (const auto& weak : sessions_)
         if (auto session = weak.lock()) session->end();
     sessions_.clear();
-    if (connection_) {
-        // Killing is the sure way: the profile is ours and holds nothing to save.
-        process_.kill();
+    if (connection_ && process_.running()) {
+        // Asked to end, soffice removes its pipes; killing it is the fallback.
         try {
-            connection_.reset();
-        } catch (...) {
+            WatchdogScope guard(watchdog_, std::chrono::seconds(5),
+                                [this] { process_.signalKill(); });
+            connection_->desktop->terminate();
+        } catch (const uno::Exception&) {
         }
+        for (int i = 0; i < 100 && process_.running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     process_.kill();
-    connection_.reset();
+    try {
+        connection_.reset();
+    } catch (...) {
+    }
     openDocuments_ = 0;
+    RemoveStalePipes(ownPipes_);
+    ownPipes_.clear();
 }
 
 void LoEngine::stop() {
-    // Kill first: a call in flight holds the lock until LibreOffice answers or dies.
-    process_.signalKill();
-    std::lock_guard lock(mutex_);
+    // A call in flight holds the lock until LibreOffice answers: kill rather than wait.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        process_.signalKill();
+        lock.lock();
+    }
     stopLocked();
     if (!profileDir_.isEmpty()) {
         QDir(profileDir_).removeRecursively();

@@ -8,6 +8,7 @@
 // open() and stopIfIdle() belong to the thread that owns the engine (they may start soffice);
 // exportPdf() and close() may run on a worker thread. Calls are serialised.
 
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -76,6 +77,7 @@ class LoEngine {
     std::unique_ptr<Connection> connection_;
     std::vector<std::weak_ptr<MainThreadSession>> sessions_;
     QString profileDir_;
+    QSet<QString> ownPipes_;
     int generation_ = 0;
     int startCount_ = 0;
     int loadsSinceStart_ = 0;
