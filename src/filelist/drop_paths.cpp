@@ -1,5 +1,6 @@
 #include "filelist/drop_paths.h"
 
+#include "filelist/paced_events.h"
 #include "fs/file_attributes.h"
 #include "fs/folder_scan.h"
 #include "fs/path_helpers.h"
@@ -32,7 +33,9 @@ bool IsListedFile(const QString& path) {
 void AddFolderTree(FileList& list, const QString& folder, Prompts& prompts) {
     QStringList folders{folder + u'/'};
     GetSubDirectories2016(folders, true, prompts);
+    PacedEvents letEventsRun;
     for (const QString& entry : folders) {
+        letEventsRun();
         const QString dir = entry.chopped(1);
         for (const QString& name : ListFolderFiles(dir, QStringLiteral("*.*"))) {
             if (name.startsWith(u'~')) continue;

@@ -4,11 +4,11 @@
 #include "app/error_report.h"
 #include "app/pointer_mode.h"
 #include "app/steps.h"
+#include "filelist/paced_events.h"
 #include "fs/browse_for_folder.h"
 #include "fs/file_attributes.h"
 #include "fs/folder_scan.h"
 #include "fs/path_helpers.h"
-#include "platform/event_pump.h"
 #include "platform/settings_store.h"
 
 namespace qn {
@@ -32,6 +32,7 @@ void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
     QStringList names;
     qsizetype nameIndex = -1;
     QString path;
+    PacedEvents letEventsRun;
 
     const auto setMode = [&](int mode) {
         if (setPointer) setPointer(mode);
@@ -85,7 +86,7 @@ void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
              ++folderIndex;
              if (folderIndex >= folders.size()) return 136;
              // Listing thousands of folders takes a while: keep the window painted.
-             LetEventsRun();
+             letEventsRun();
              folder = folders[folderIndex];
              names.clear();
              nameIndex = -1;
