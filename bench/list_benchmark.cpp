@@ -53,10 +53,11 @@ void Measure(const char* kind, qn::FileList& list, int count, const QString& pro
         Milliseconds([&] { qn::LoadSampleFilesCommand(list, prompts, programFolder, {}); });
     std::printf("  load samples                     %9.2f ms (%d added)\n", samples,
                 list.Count() - before);
+    const int afterFirst = list.Count();
     const double again =
         Milliseconds([&] { qn::LoadSampleFilesCommand(list, prompts, programFolder, {}); });
     std::printf("  load samples again               %9.2f ms (%d added)\n", again,
-                list.Count() - before);
+                list.Count() - afterFirst);
     const double clear = Milliseconds([&] { list.Clear(); });
     std::printf("  clear                            %9.2f ms\n", clear);
 }
