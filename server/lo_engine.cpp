@@ -278,7 +278,11 @@ void LoEngine::failCall(const QString& what, const QString& detail, bool timedOu
 }
 
 bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut) {
-    WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
+    // On expiry the session ends too, so the wait below returns at once.
+    WatchdogScope guard(watchdog_, timeout(), [this, &session] {
+        process_.signalKill();
+        session.end();
+    });
     // A little longer than the watchdog: once soffice is killed, the call returns at once.
     const auto outcome = session.run(std::move(work), timeout() + std::chrono::seconds(15));
     *timedOut = guard.expired();
@@ -328,9 +332,11 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     auto loaded = std::make_shared<Loaded>();
     std::shared_ptr<MainThreadSession> session;
     try {
+        WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
         session = MainThreadSession::begin(connection_->remoteContext);
     } catch (const uno::Exception& e) {
         needsRestart_ = true;
+        if (!process_.running()) stopLocked();
         throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)));
     }
     sessions_.push_back(session);
@@ -392,9 +398,6 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     if (document.closed || document.generation != generation_ || !connection_)
         throw RuntimeError(errc::kPrintFailed,
                            QStringLiteral("The document is no longer open in LibreOffice."));
-    uno::Reference<frame::XStorable> storable(document.component, uno::UNO_QUERY);
-    if (!storable.is())
-        throw RuntimeError(errc::kPrintFailed, QStringLiteral("The document cannot be exported."));
     // What --convert-to passes for a PDF.
     const std::vector<beans::PropertyValue> props{
         prop("Overwrite", uno::Any(true)),
@@ -407,8 +410,10 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     bool timedOut = false;
     const bool ran = runBounded(
         *document.session,
-        [storable, url, args, failure, stored] {
+        [component = document.component, url, args, failure, stored] {
             try {
+                // Even a query is a call into soffice: everything runs bounded, in the session.
+                uno::Reference<frame::XStorable> storable(component, uno::UNO_QUERY_THROW);
                 storable->storeToURL(url, args);
                 *stored = true;
             } catch (const uno::Exception& e) {

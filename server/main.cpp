@@ -32,6 +32,22 @@ int channelFdFrom(const QStringList& args) {
     return -1;
 }
 
+// Bounds can be tightened from the environment, for tests of hangs and recycling.
+qn::server::EngineOptions engineOptions() {
+    qn::server::EngineOptions options;
+    const auto ms = [](const char* name, std::chrono::milliseconds fallback) {
+        bool ok = false;
+        const int value = qEnvironmentVariableIntValue(name, &ok);
+        return ok && value > 0 ? std::chrono::milliseconds(value) : fallback;
+    };
+    options.callTimeout = ms("QN_WORDSERVER_CALL_TIMEOUT_MS", options.callTimeout);
+    options.idleStop = ms("QN_WORDSERVER_IDLE_STOP_MS", options.idleStop);
+    bool ok = false;
+    const int recycle = qEnvironmentVariableIntValue("QN_WORDSERVER_RECYCLE_AFTER", &ok);
+    if (ok && recycle > 0) options.recycleAfterDocuments = recycle;
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +70,7 @@ int main(int argc, char** argv) {
 
     int code = 0;
     {
-        qn::server::LoEngine engine;
+        qn::server::LoEngine engine(engineOptions());
         qn::server::ObjectModel model(engine);
         qn::server::RequestLoop loop(channel, engine, model);
         code = loop.run();

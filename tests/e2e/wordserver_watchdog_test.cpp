@@ -1,0 +1,104 @@
+// A LibreOffice that stops answering: the server's watchdog ends the call with a clear error
+// within its bound, and the next document gets a fresh LibreOffice. The bound is shortened
+// through the server's environment; soffice is frozen with SIGSTOP.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/automation_client.h"
+#include "platform/printer_list.h"
+#include "platform/registry.h"
+#include "platform/runtime_error.h"
+#include "platform/server_pool.h"
+#include "temp_registry.h"
+
+namespace qn {
+namespace {
+
+QList<NamedArg> printArguments() {
+    return {{"fileName", Variant(QString())},
+            {"Range", Variant(qint32(0))},
+            {"Item", Variant(qint32(0))},
+            {"Copies", Variant(qint16(1))},
+            {"Pages", Variant(QString())},
+            {"PageType", Variant(qint32(0))},
+            {"ManualDuplexPrint", Variant(false)},
+            {"Collate", Variant(true)},
+            {"Background", Variant(false)},
+            {"PrintToFile", Variant(false)},
+            {"PrintZoomColumn", Variant(qint16(0))},
+            {"PrintZoomRow", Variant(qint16(0))},
+            {"PrintZoomPaperWidth", Variant(qint16(0))},
+            {"PrintZoomPaperHeight", Variant(qint16(0))}};
+}
+
+// The children of `pid` (soffice is the server's only child).
+QList<pid_t> childrenOf(pid_t pid) {
+    QList<pid_t> children;
+    const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(folder + QLatin1Char('/') + task + QStringLiteral("/children"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& child : file.readAll().split(' '))
+            if (!child.trimmed().isEmpty()) children.append(child.trimmed().toInt());
+    }
+    return children;
+}
+
+TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
+    test::TempRegistry registry;
+    QTemporaryDir runtime;
+    QTemporaryDir out;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    qputenv("QN_WORDSERVER_CALL_TIMEOUT_MS", "4000");
+    Registry().setValue(QStringLiteral("Software\\Classes\\Word.Application\\LocalServer"),
+                        QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+    AddPrinter(QStringLiteral("Velmarist PDF Writer"), QStringLiteral("CPW2:"));
+    const QString pdf = out.filePath(QStringLiteral("out.pdf"));
+    RegKey key;
+    RegCreateKeyEx(QStringLiteral("Software\\Velmarist PDF Writer"), &key);
+    RegSetValueEx(key, QStringLiteral("OutputFile"), REG_SZ, pdf.toUtf8());
+    RegSetValueEx(key, QStringLiteral("BypassSaveAs"), REG_SZ, "1");
+    RegCloseKey(key);
+    const QString document = QStringLiteral(QN_CORPUS_DIR "/pandoc__notes.docx");
+
+    {
+        Dispatch word = CreateObject(QStringLiteral("Word.Application"));
+        word.get("Documents").toObject().call("Open", {Variant(document)});
+        word.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
+        const QList<pid_t> servers = ServerPool::instance().processIds();
+        ASSERT_EQ(servers.size(), 1);
+        const QList<pid_t> office = childrenOf(servers.front());
+        ASSERT_EQ(office.size(), 1);
+        ASSERT_EQ(kill(office.front(), SIGSTOP), 0);
+
+        QString error;
+        try {
+            word.call("PrintOut", {}, printArguments());
+        } catch (const RuntimeError& e) {
+            error = e.description();
+        }
+        EXPECT_TRUE(error.contains(QStringLiteral("did not answer within 4 seconds")))
+            << error.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // The frozen soffice is gone, not left behind.
+        EXPECT_NE(kill(office.front(), 0), 0);
+    }
+
+    Dispatch next = CreateObject(QStringLiteral("Word.Application"));
+    next.get("Documents").toObject().call("Open", {Variant(document)});
+    next.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
+    next.call("PrintOut", {}, printArguments());
+    EXPECT_TRUE(QFile::exists(pdf));
+    next.call("Quit");
+    ServerPool::instance().terminateAll();
+    qunsetenv("QN_WORDSERVER_CALL_TIMEOUT_MS");
+}
+
+}  // namespace
+}  // namespace qn
