@@ -22,10 +22,8 @@ QString& RememberedLastFolder() {
     return folder;
 }
 
-void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
-                             const std::function<void(int)>& setPointer) {
-    QString extension;
-    QString chosen;
+void AppendFolderTreeFiles(FileList& list, const QString& chosen, const QString& extension,
+                           Prompts& prompts) {
     QStringList folders;
     qsizetype folderIndex = -1;
     QString folder;
@@ -34,42 +32,8 @@ void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
     QString path;
     PacedEvents letEventsRun;
 
-    const auto setMode = [&](int mode) {
-        if (setPointer) setPointer(mode);
-    };
-
     Steps steps(prompts, where::kAddFolder);
     steps.run({
-        {100,
-         [&] {
-             const QString stored = ReadSetting(kExtensionSetting, QStringLiteral("doc"));
-             extension = prompts.inputBox(kExtensionPrompt, AppTitle(), stored);
-             if (!extension.isEmpty()) WriteSetting(kExtensionSetting, extension);
-             return Steps::kNext;
-         }},
-        {102, [&] { return extension.isEmpty() ? Steps::kEnd : Steps::kNext; }},
-        {104,
-         [&] {
-             RememberedLastFolder() = ReadSetting(kLastFolderSetting, QString());
-             chosen = BrowseForFolder(prompts, kSelectFolderTitle, RememberedLastFolder());
-             return Steps::kNext;
-         }},
-        {106, [&] { return chosen.isEmpty() ? Steps::kEnd : Steps::kNext; }},
-        {108,
-         [&] {
-             RememberedLastFolder() = chosen;
-             return Steps::kNext;
-         }},
-        {110,
-         [&] {
-             WriteSetting(kLastFolderSetting, chosen);
-             return Steps::kNext;
-         }},
-        {114,
-         [&] {
-             setMode(pointer::kHourglass);
-             return Steps::kNext;
-         }},
         {116,
          [&] {
              folders = QStringList{chosen + u'/'};
@@ -84,7 +48,7 @@ void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
         {120,
          [&] {
              ++folderIndex;
-             if (folderIndex >= folders.size()) return 136;
+             if (folderIndex >= folders.size()) return Steps::kEnd;
              // Listing thousands of folders takes a while: keep the window painted.
              letEventsRun();
              folder = folders[folderIndex];
@@ -130,6 +94,56 @@ void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
              return 126;
          },
          126},
+    });
+}
+
+void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
+                             const std::function<void(int)>& setPointer) {
+    QString extension;
+    QString chosen;
+
+    const auto setMode = [&](int mode) {
+        if (setPointer) setPointer(mode);
+    };
+
+    Steps steps(prompts, where::kAddFolder);
+    steps.run({
+        {100,
+         [&] {
+             const QString stored = ReadSetting(kExtensionSetting, QStringLiteral("doc"));
+             extension = prompts.inputBox(kExtensionPrompt, AppTitle(), stored);
+             if (!extension.isEmpty()) WriteSetting(kExtensionSetting, extension);
+             return Steps::kNext;
+         }},
+        {102, [&] { return extension.isEmpty() ? Steps::kEnd : Steps::kNext; }},
+        {104,
+         [&] {
+             RememberedLastFolder() = ReadSetting(kLastFolderSetting, QString());
+             chosen = BrowseForFolder(prompts, kSelectFolderTitle, RememberedLastFolder());
+             return Steps::kNext;
+         }},
+        {106, [&] { return chosen.isEmpty() ? Steps::kEnd : Steps::kNext; }},
+        {108,
+         [&] {
+             RememberedLastFolder() = chosen;
+             return Steps::kNext;
+         }},
+        {110,
+         [&] {
+             WriteSetting(kLastFolderSetting, chosen);
+             return Steps::kNext;
+         }},
+        {114,
+         [&] {
+             setMode(pointer::kHourglass);
+             return Steps::kNext;
+         }},
+        // Steps 116 to 132 report themselves, under this handler's location.
+        {116,
+         [&] {
+             AppendFolderTreeFiles(list, chosen, extension, prompts);
+             return Steps::kNext;
+         }},
         {136,
          [&] {
              setMode(pointer::kDefault);

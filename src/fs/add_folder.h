@@ -26,4 +26,10 @@ QString& RememberedLastFolder();
 void AddAllWordFilesInFolder(FileList& list, Prompts& prompts,
                              const std::function<void(int)>& setPointer);
 
+// Steps 116 to 132 of that command: appends every file of `folder` and the folders below it
+// whose extension matches `extension` ("*" for all), in scan order, under the command's error
+// location. The command-line companion uses it for the folders it is given.
+void AppendFolderTreeFiles(FileList& list, const QString& folder, const QString& extension,
+                           Prompts& prompts);
+
 }  // namespace qn
