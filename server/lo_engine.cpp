@@ -209,17 +209,8 @@ void LoEngine::stopLocked() {
     for (const auto& weak : sessions_)
         if (auto session = weak.lock()) session->end();
     sessions_.clear();
-    if (connection_ && process_.running()) {
-        // Asked to end, soffice removes its pipes; killing it is the fallback.
-        try {
-            WatchdogScope guard(watchdog_, std::chrono::seconds(5),
-                                [this] { process_.signalKill(); });
-            connection_->desktop->terminate();
-        } catch (const uno::Exception&) {
-        }
-        for (int i = 0; i < 100 && process_.running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Killing is quick and sure: the profile is ours and holds nothing to save; the pipes a
+    // killed soffice leaves are removed below.
     process_.kill();
     try {
         connection_.reset();
