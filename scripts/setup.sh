@@ -10,9 +10,9 @@ top=$PWD
 
 packages=(
   build-essential cmake pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libsqlite3-dev sqlite3 googletest libgtest-dev
-  libreoffice-writer-nogui libreoffice-dev libreofficekit-dev
+  libreoffice-writer-nogui libreoffice-dev
   pdf2djvu djvulibre-bin poppler-utils
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
