@@ -24,25 +24,28 @@ Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& 
     return instance;
 }
 
+QList<NamedArg> PrintOutArguments(bool background) {
+    return {
+        {"fileName", QString()},
+        {"Range", qint32(0)},
+        {"Item", qint32(0)},
+        {"Copies", qint16(1)},
+        {"Pages", QString()},
+        {"PageType", qint32(0)},
+        {"ManualDuplexPrint", false},
+        {"Collate", true},
+        {"Background", background},
+        {"PrintToFile", false},
+        {"PrintZoomColumn", qint16(0)},
+        {"PrintZoomRow", qint16(0)},
+        {"PrintZoomPaperWidth", qint16(0)},
+        {"PrintZoomPaperHeight", qint16(0)},
+    };
+}
+
 void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds) {
     RedirectPdfWriter(pdfPath);
-    instance.call("PrintOut", {},
-                  {
-                      {"fileName", QString()},
-                      {"Range", qint32(0)},
-                      {"Item", qint32(0)},
-                      {"Copies", qint16(1)},
-                      {"Pages", QString()},
-                      {"PageType", qint32(0)},
-                      {"ManualDuplexPrint", false},
-                      {"Collate", true},
-                      {"Background", true},
-                      {"PrintToFile", false},
-                      {"PrintZoomColumn", qint16(0)},
-                      {"PrintZoomRow", qint16(0)},
-                      {"PrintZoomPaperWidth", qint16(0)},
-                      {"PrintZoomPaperHeight", qint16(0)},
-                  });
+    instance.call("PrintOut", {}, PrintOutArguments());
     QElapsedTimer clock;
     clock.start();
     for (;;) {

@@ -15,6 +15,9 @@ inline constexpr const char* kWordProgId = "Word.Application";
 // A new word-processor instance with the document open. `hourglass` shows the busy pointer.
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass = {});
 
+// The fourteen named arguments of PrintOut, in order and with their types.
+QList<NamedArg> PrintOutArguments(bool background = true);
+
 // Redirects the virtual printer to `pdfPath`, prints the active document in the background and
 // waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`.
 void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds = 600);

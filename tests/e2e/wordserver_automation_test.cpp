@@ -12,6 +12,8 @@
 #include <chrono>
 #include <thread>
 
+#include "convert/pdf_writer_record.h"
+#include "convert/word1.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
@@ -37,32 +39,6 @@ int pdfPages(const QString& pdf) {
     for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
         if (line.startsWith("Pages:")) return line.mid(6).trimmed().toInt();
     return -1;
-}
-
-void writeRecord(const QString& outputFile, const char* bypass) {
-    RegKey key;
-    ASSERT_EQ(RegCreateKeyEx(QStringLiteral("Software\\Velmarist PDF Writer"), &key), 0);
-    RegSetValueEx(key, QStringLiteral("OutputFile"), REG_SZ, outputFile.toUtf8());
-    RegSetValueEx(key, QStringLiteral("BypassSaveAs"), REG_SZ, QByteArray(bypass));
-    RegCloseKey(key);
-}
-
-// The fourteen named arguments the conversion run passes.
-QList<NamedArg> printArguments(bool background = true) {
-    return {{"fileName", Variant(QString())},
-            {"Range", Variant(qint32(0))},
-            {"Item", Variant(qint32(0))},
-            {"Copies", Variant(qint16(1))},
-            {"Pages", Variant(QString())},
-            {"PageType", Variant(qint32(0))},
-            {"ManualDuplexPrint", Variant(false)},
-            {"Collate", Variant(true)},
-            {"Background", Variant(background)},
-            {"PrintToFile", Variant(false)},
-            {"PrintZoomColumn", Variant(qint16(0))},
-            {"PrintZoomRow", Variant(qint16(0))},
-            {"PrintZoomPaperWidth", Variant(qint16(0))},
-            {"PrintZoomPaperHeight", Variant(qint16(0))}};
 }
 
 // Polls with a pause and a bound, as the run does.
@@ -141,9 +117,9 @@ TEST_P(WordServerPrintTest, PrintsThePdfWithTheSamePagesAsTheConverter) {
     Dispatch word = openDocument(corpus(GetParam().file));
     word.put("ActivePrinter", Variant(kVirtual));
     EXPECT_EQ(word.get("ActivePrinter").toString(), kVirtual);
-    writeRecord(pdf, "1");
+    WritePdfWriterRecord(pdf, "1");
 
-    word.call("PrintOut", {}, printArguments());
+    word.call("PrintOut", {}, PrintOutArguments());
     EXPECT_EQ(waitForSpooling(word), 0);
     // Only the finished PDF is left: no temporary file beside it.
     EXPECT_EQ(outputEntries(), QStringList{QStringLiteral("result.pdf")});
@@ -167,8 +143,8 @@ TEST_F(WordServerTest, ForegroundPrintReplacesAnExistingFileWhole) {
     }
     Dispatch word = openDocument(corpus("pandoc__tables.docx"));
     word.put("ActivePrinter", Variant(kVirtual));
-    writeRecord(pdf, "1");
-    word.call("PrintOut", {}, printArguments(false));
+    WritePdfWriterRecord(pdf, "1");
+    word.call("PrintOut", {}, PrintOutArguments(false));
     EXPECT_EQ(word.get("BackgroundPrintingStatus").toInt32(), 0);
     EXPECT_EQ(pdfPages(pdf), 1);
     EXPECT_EQ(outputEntries(), QStringList{QStringLiteral("a b ü.pdf")});
@@ -226,8 +202,8 @@ TEST_P(WordServerOpenFailureTest, OpenFailsClearlyAndTheNextDocumentStillPrints)
     const QString pdf = out_.filePath(QStringLiteral("next.pdf"));
     Dispatch next = openDocument(corpus("pandoc__tables.docx"));
     next.put("ActivePrinter", Variant(kVirtual));
-    writeRecord(pdf, "1");
-    next.call("PrintOut", {}, printArguments());
+    WritePdfWriterRecord(pdf, "1");
+    next.call("PrintOut", {}, PrintOutArguments());
     EXPECT_EQ(waitForSpooling(next), 0);
     EXPECT_EQ(pdfPages(pdf), 1);
     next.call("Quit");
@@ -246,15 +222,15 @@ TEST_F(WordServerTest, TheNeutralRecordPrintsNothingAndSaysSo) {
     const QString pdf = out_.filePath(QStringLiteral("never.pdf"));
     Dispatch word = openDocument(corpus("pandoc__tables.docx"));
     word.put("ActivePrinter", Variant(kVirtual));
-    writeRecord(QString(), "0");
+    WritePdfWriterRecord(QString(), "0");
 
-    const RuntimeError now = errorOf([&] { word.call("PrintOut", {}, printArguments(false)); });
+    const RuntimeError now = errorOf([&] { word.call("PrintOut", {}, PrintOutArguments(false)); });
     EXPECT_EQ(now.description(),
               QStringLiteral("The virtual printer has no output file set; nothing was printed."));
 
     // In the background: the status falls to 0, and the failure is told once.
-    writeRecord(pdf, "0");
-    word.call("PrintOut", {}, printArguments(true));
+    WritePdfWriterRecord(pdf, "0");
+    word.call("PrintOut", {}, PrintOutArguments(true));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     QString told;
     while (told.isEmpty() && std::chrono::steady_clock::now() < deadline) {
@@ -277,15 +253,16 @@ TEST_F(WordServerTest, TheNeutralRecordPrintsNothingAndSaysSo) {
 TEST_F(WordServerTest, OnlyTheVirtualPrinterPrints) {
     const QString pdf = out_.filePath(QStringLiteral("paper.pdf"));
     Dispatch word = openDocument(corpus("pandoc__tables.docx"));
-    writeRecord(pdf, "1");
+    WritePdfWriterRecord(pdf, "1");
 
     // No printer chosen yet, a paper printer, a printer that is not installed.
-    EXPECT_TRUE(errorOf([&] { word.call("PrintOut", {}, printArguments(false)); })
+    EXPECT_TRUE(errorOf([&] { word.call("PrintOut", {}, PrintOutArguments(false)); })
                     .description()
                     .contains(QStringLiteral("nothing was printed")));
     word.put("ActivePrinter", Variant(kPaper));
     EXPECT_EQ(word.get("ActivePrinter").toString(), kPaper);
-    const RuntimeError paper = errorOf([&] { word.call("PrintOut", {}, printArguments(false)); });
+    const RuntimeError paper =
+        errorOf([&] { word.call("PrintOut", {}, PrintOutArguments(false)); });
     EXPECT_TRUE(paper.description().contains(QStringLiteral("only the virtual printer")))
         << paper.description().toStdString();
     EXPECT_FALSE(errorOf([&] { word.put("ActivePrinter", Variant("Ghost on LPT9:")); })
@@ -298,8 +275,8 @@ TEST_F(WordServerTest, OnlyTheVirtualPrinterPrints) {
 TEST_F(WordServerTest, PrintOutChecksItsArguments) {
     Dispatch word = openDocument(corpus("pandoc__tables.docx"));
     word.put("ActivePrinter", Variant(kVirtual));
-    writeRecord(out_.filePath(QStringLiteral("typed.pdf")), "1");
-    auto args = printArguments(false);
+    WritePdfWriterRecord(out_.filePath(QStringLiteral("typed.pdf")), "1");
+    auto args = PrintOutArguments(false);
     args[3].value = Variant(qint32(1));  // Copies as a Long instead of an Integer
     EXPECT_EQ(errorOf([&] { word.call("PrintOut", {}, args); }).number(), err::kTypeMismatch);
     EXPECT_TRUE(outputEntries().isEmpty());
@@ -308,8 +285,9 @@ TEST_F(WordServerTest, PrintOutChecksItsArguments) {
 TEST_F(WordServerTest, AMissingTargetFolderFailsTheJobAndLeavesNothing) {
     Dispatch word = openDocument(corpus("pandoc__tables.docx"));
     word.put("ActivePrinter", Variant(kVirtual));
-    writeRecord(out_.filePath(QStringLiteral("gone/x.pdf")), "1");
-    const RuntimeError error = errorOf([&] { word.call("PrintOut", {}, printArguments(false)); });
+    WritePdfWriterRecord(out_.filePath(QStringLiteral("gone/x.pdf")), "1");
+    const RuntimeError error =
+        errorOf([&] { word.call("PrintOut", {}, PrintOutArguments(false)); });
     EXPECT_TRUE(error.description().contains(QStringLiteral("folder does not exist")))
         << error.description().toStdString();
 
@@ -317,9 +295,9 @@ TEST_F(WordServerTest, AMissingTargetFolderFailsTheJobAndLeavesNothing) {
     QDir(out_.path()).mkdir(QStringLiteral("ro"));
     const QString ro = out_.filePath(QStringLiteral("ro"));
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
-    writeRecord(ro + QStringLiteral("/x.pdf"), "1");
+    WritePdfWriterRecord(ro + QStringLiteral("/x.pdf"), "1");
     if (access(QFile::encodeName(ro).constData(), W_OK) != 0) {  // root writes anyway
-        EXPECT_FALSE(errorOf([&] { word.call("PrintOut", {}, printArguments(false)); })
+        EXPECT_FALSE(errorOf([&] { word.call("PrintOut", {}, PrintOutArguments(false)); })
                          .description()
                          .isEmpty());
         EXPECT_TRUE(QDir(ro).entryList(QDir::Files | QDir::Hidden).isEmpty());

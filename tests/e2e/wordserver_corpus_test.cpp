@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "convert/pdf_writer_record.h"
+#include "convert/word1.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
@@ -49,23 +51,6 @@ QString pdfPages(const QString& pdf) {
     return QStringLiteral("?");
 }
 
-QList<NamedArg> printArguments() {
-    return {{"fileName", Variant(QString())},
-            {"Range", Variant(qint32(0))},
-            {"Item", Variant(qint32(0))},
-            {"Copies", Variant(qint16(1))},
-            {"Pages", Variant(QString())},
-            {"PageType", Variant(qint32(0))},
-            {"ManualDuplexPrint", Variant(false)},
-            {"Collate", Variant(true)},
-            {"Background", Variant(true)},
-            {"PrintToFile", Variant(false)},
-            {"PrintZoomColumn", Variant(qint16(0))},
-            {"PrintZoomRow", Variant(qint16(0))},
-            {"PrintZoomPaperWidth", Variant(qint16(0))},
-            {"PrintZoomPaperHeight", Variant(qint16(0))}};
-}
-
 TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
     const QList<Entry> entries = manifest();
     ASSERT_GT(entries.size(), 30);
@@ -94,12 +79,8 @@ TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
                     .toObject()
                     .call("Open", {Variant(QStringLiteral(QN_CORPUS_DIR "/") + entry.file)});
                 word.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
-                RegKey key;
-                RegCreateKeyEx(QStringLiteral("Software\\Velmarist PDF Writer"), &key);
-                RegSetValueEx(key, QStringLiteral("OutputFile"), REG_SZ, pdf.toUtf8());
-                RegSetValueEx(key, QStringLiteral("BypassSaveAs"), REG_SZ, "1");
-                RegCloseKey(key);
-                word.call("PrintOut", {}, printArguments());
+                RedirectPdfWriter(pdf);
+                word.call("PrintOut", {}, PrintOutArguments());
                 while (word.get("BackgroundPrintingStatus").toInt32() != 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 ours = pdfPages(pdf);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "convert/pdf_writer_record.h"
+#include "convert/word1.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
@@ -20,23 +22,6 @@
 
 namespace qn {
 namespace {
-
-QList<NamedArg> printArguments() {
-    return {{"fileName", Variant(QString())},
-            {"Range", Variant(qint32(0))},
-            {"Item", Variant(qint32(0))},
-            {"Copies", Variant(qint16(1))},
-            {"Pages", Variant(QString())},
-            {"PageType", Variant(qint32(0))},
-            {"ManualDuplexPrint", Variant(false)},
-            {"Collate", Variant(true)},
-            {"Background", Variant(false)},
-            {"PrintToFile", Variant(false)},
-            {"PrintZoomColumn", Variant(qint16(0))},
-            {"PrintZoomRow", Variant(qint16(0))},
-            {"PrintZoomPaperWidth", Variant(qint16(0))},
-            {"PrintZoomPaperHeight", Variant(qint16(0))}};
-}
 
 // The children of `pid` (soffice is the server's only child).
 QList<pid_t> childrenOf(pid_t pid) {
@@ -61,11 +46,7 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
                         QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
     AddPrinter(QStringLiteral("Velmarist PDF Writer"), QStringLiteral("CPW2:"));
     const QString pdf = out.filePath(QStringLiteral("out.pdf"));
-    RegKey key;
-    RegCreateKeyEx(QStringLiteral("Software\\Velmarist PDF Writer"), &key);
-    RegSetValueEx(key, QStringLiteral("OutputFile"), REG_SZ, pdf.toUtf8());
-    RegSetValueEx(key, QStringLiteral("BypassSaveAs"), REG_SZ, "1");
-    RegCloseKey(key);
+    RedirectPdfWriter(pdf);
     const QString document = QStringLiteral(QN_CORPUS_DIR "/pandoc__notes.docx");
 
     {
@@ -80,7 +61,7 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
 
         QString error;
         try {
-            word.call("PrintOut", {}, printArguments());
+            word.call("PrintOut", {}, PrintOutArguments(false));
         } catch (const RuntimeError& e) {
             error = e.description();
         }
@@ -95,7 +76,7 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
     Dispatch next = CreateObject(QStringLiteral("Word.Application"));
     next.get("Documents").toObject().call("Open", {Variant(document)});
     next.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
-    next.call("PrintOut", {}, printArguments());
+    next.call("PrintOut", {}, PrintOutArguments(false));
     EXPECT_TRUE(QFile::exists(pdf));
     next.call("Quit");
     ServerPool::instance().terminateAll();
