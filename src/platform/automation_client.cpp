@@ -31,18 +31,6 @@ RuntimeError objectNotSet() {
     return RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
 }
 
-const char* opName(DispatchOp op) {
-    switch (op) {
-        case DispatchOp::Get:
-            return "get";
-        case DispatchOp::Put:
-            return "put";
-        case DispatchOp::Call:
-            return "call";
-    }
-    return "call";
-}
-
 }  // namespace
 
 int CallTimeoutMs() {
@@ -111,7 +99,7 @@ class RemoteObject : public DispatchTarget {
 
     Variant invoke(DispatchOp op, const QString& name, const QList<Variant>& args,
                    const QList<NamedArg>& named) override {
-        return channel_->request(QLatin1String(opName(op)), id_, name, args, named);
+        return channel_->request(QLatin1String(DispatchOpName(op)), id_, name, args, named);
     }
     AutomationChannel* channel() const override { return channel_.get(); }
     qint64 remoteId() const override { return id_; }
@@ -360,6 +348,18 @@ void RegisterClassObject(const QString& progId, std::function<Dispatch()> factor
 
 void RegisterActiveObject(const QString& progId, std::function<Dispatch()> running) {
     registerIn(activeObjects(), progId, std::move(running));
+}
+
+const char* DispatchOpName(DispatchOp op) {
+    switch (op) {
+        case DispatchOp::Get:
+            return "get";
+        case DispatchOp::Put:
+            return "put";
+        case DispatchOp::Call:
+            return "call";
+    }
+    return "call";
 }
 
 Dispatch CreateObject(const QString& progId) {

@@ -26,6 +26,8 @@ namespace qn {
 class AutomationChannel;
 
 enum class DispatchOp { Get, Put, Call };
+// "get", "put" or "call", as the wire protocol names them.
+const char* DispatchOpName(DispatchOp op);
 
 // What a Dispatch talks to: an object in a server process, or an in-process handler in tests.
 class DispatchTarget {

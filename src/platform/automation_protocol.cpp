@@ -47,7 +47,8 @@ bool Variant::toBool() const {
     }
 }
 
-qint16 Variant::toInt16() const {
+template <typename Integer>
+Integer Variant::toInteger() const {
     switch (type_) {
         case Type::Empty:
             return 0;
@@ -56,27 +57,18 @@ qint16 Variant::toInt16() const {
         case Type::Int16:
         case Type::Int32:
         case Type::Double:
-            return static_cast<qint16>(checkedInteger(number_, std::numeric_limits<qint16>::min(),
-                                                      std::numeric_limits<qint16>::max()));
+            return static_cast<Integer>(checkedInteger(number_, std::numeric_limits<Integer>::min(),
+                                                       std::numeric_limits<Integer>::max()));
         default:
             throw err::typeMismatch();
     }
 }
 
+qint16 Variant::toInt16() const {
+    return toInteger<qint16>();
+}
 qint32 Variant::toInt32() const {
-    switch (type_) {
-        case Type::Empty:
-            return 0;
-        case Type::Bool:
-            return number_ != 0 ? -1 : 0;
-        case Type::Int16:
-        case Type::Int32:
-        case Type::Double:
-            return static_cast<qint32>(checkedInteger(number_, std::numeric_limits<qint32>::min(),
-                                                      std::numeric_limits<qint32>::max()));
-        default:
-            throw err::typeMismatch();
-    }
+    return toInteger<qint32>();
 }
 
 double Variant::toDouble() const {

@@ -69,6 +69,9 @@ class Variant {
     static const char* typeTag(Type type);
 
   private:
+    template <typename Integer>
+    Integer toInteger() const;
+
     Type type_ = Type::Empty;
     double number_ = 0;
     QString text_;

@@ -4,18 +4,6 @@ namespace qn::test {
 
 namespace {
 
-const char* opWord(DispatchOp op) {
-    switch (op) {
-        case DispatchOp::Get:
-            return "get";
-        case DispatchOp::Put:
-            return "put";
-        case DispatchOp::Call:
-            return "call";
-    }
-    return "call";
-}
-
 class HandlerTarget : public DispatchTarget {
   public:
     explicit HandlerTarget(DispatchHandler handler) : handler_(std::move(handler)) {}
@@ -55,7 +43,7 @@ QString RecordedCall::line() const {
     for (const Variant& a : args) parts.append(Describe(a));
     for (const NamedArg& n : named) parts.append(n.name + QStringLiteral(":=") + Describe(n.value));
     return QStringLiteral("%1.%2 %3(%4)")
-        .arg(object, QLatin1String(opWord(op)), name, parts.join(QStringLiteral(", ")));
+        .arg(object, QLatin1String(DispatchOpName(op)), name, parts.join(QStringLiteral(", ")));
 }
 
 Dispatch MakeHandlerDispatch(DispatchHandler handler) {
