@@ -1,6 +1,7 @@
 #pragma once
-// Points this process's registry (and that of any child it starts) at a fresh file in a
-// temporary folder for the lifetime of the object, then restores the previous setting.
+// A fresh user for one test: points this process's registry (and that of any child it starts)
+// at a new file in a temporary folder, and its runtime folder (XDG_RUNTIME_DIR, where live
+// word-processor instances are listed) at an empty one; restores both afterwards.
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +24,8 @@ class TempRegistry {
     QTemporaryDir dir_;
     bool hadPrevious_;
     QByteArray previous_;
+    bool hadRuntime_;
+    QByteArray previousRuntime_;
 };
 
 }  // namespace qn::test
