@@ -14,7 +14,7 @@
 #include "app/widgets/skin.h"
 #include "filelist/sample_files.h"
 #include "fs/file_checks.h"
-#include "fs/special_folder.h"
+#include "fs/desktop_folder.h"
 #include "platform/settings_store.h"
 
 namespace qn {

@@ -1,4 +1,4 @@
-#include "fs/special_folder.h"
+#include "fs/desktop_folder.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
