@@ -9,7 +9,7 @@
 
 #include "app/error_report.h"
 #include "form1_fixture.h"
-#include "fs/special_folder.h"
+#include "fs/desktop_folder.h"
 
 namespace qn::test {
 namespace {
