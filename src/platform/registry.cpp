@@ -408,32 +408,26 @@ std::optional<RegValue> Registry::queryValue(const QString& keyPath, const QStri
     return RegValue{RegType(quint32(query.integer(0))), query.blob(1)};
 }
 
-QStringList Registry::valueNames(const QString& keyPath) {
+QStringList Registry::namesBelow(const QString& keyPath, const char* sql) {
     splitKeyPath(keyPath);
     if (!connection(false)) return {};
     const QString doing = QStringLiteral("Reading %1").arg(displayKey(keyPath));
     Transaction transaction(*this, Transaction::Read, doing);
     std::optional<qint64> key = findKey(keyPath);
     if (!key) return {};
-    Statement query(*this, "SELECT name FROM reg_values WHERE key = ?1 ORDER BY id", doing);
+    Statement query(*this, sql, doing);
     query.bind(1, *key);
     QStringList names;
     while (query.step()) names << query.text(0);
     return names;
 }
 
+QStringList Registry::valueNames(const QString& keyPath) {
+    return namesBelow(keyPath, "SELECT name FROM reg_values WHERE key = ?1 ORDER BY id");
+}
+
 QStringList Registry::subKeys(const QString& keyPath) {
-    splitKeyPath(keyPath);
-    if (!connection(false)) return {};
-    const QString doing = QStringLiteral("Reading %1").arg(displayKey(keyPath));
-    Transaction transaction(*this, Transaction::Read, doing);
-    std::optional<qint64> key = findKey(keyPath);
-    if (!key) return {};
-    Statement query(*this, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY id", doing);
-    query.bind(1, *key);
-    QStringList names;
-    while (query.step()) names << query.text(0);
-    return names;
+    return namesBelow(keyPath, "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY id");
 }
 
 bool Registry::deleteValue(const QString& keyPath, const QString& valueName) {

@@ -95,6 +95,8 @@ class Registry {
     sqlite3* connection(bool create);
     void ensureSchema();
     std::optional<qint64> findKey(const QString& keyPath);
+    // The names a query selects for the key (its values or its sub-keys), in creation order.
+    QStringList namesBelow(const QString& keyPath, const char* sql);
     qint64 makeKey(const QString& keyPath);
     [[noreturn]] void fail(int sqliteCode, const QString& doing) const;
 
