@@ -49,19 +49,8 @@ bool Variant::toBool() const {
 
 template <typename Integer>
 Integer Variant::toInteger() const {
-    switch (type_) {
-        case Type::Empty:
-            return 0;
-        case Type::Bool:
-            return number_ != 0 ? -1 : 0;
-        case Type::Int16:
-        case Type::Int32:
-        case Type::Double:
-            return static_cast<Integer>(checkedInteger(number_, std::numeric_limits<Integer>::min(),
-                                                       std::numeric_limits<Integer>::max()));
-        default:
-            throw err::typeMismatch();
-    }
+    return static_cast<Integer>(checkedInteger(toDouble(), std::numeric_limits<Integer>::min(),
+                                               std::numeric_limits<Integer>::max()));
 }
 
 qint16 Variant::toInt16() const {
