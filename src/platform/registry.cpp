@@ -287,33 +287,33 @@ void Registry::ensureSchema() {
     const QString doing = QStringLiteral("Opening the registry");
     // Durable once committed, also across a power cut.
     Statement(*this, "PRAGMA synchronous = FULL", doing).run();
-    auto version = [&] {
-        Statement query(*this, "PRAGMA user_version", doing);
+    // Version and table count come from one statement, so from one snapshot: read apart, a
+    // writer creating the schema in between would make a new registry look foreign.
+    auto state = [&] {
+        Statement query(*this,
+                        "SELECT (SELECT user_version FROM pragma_user_version), "
+                        "(SELECT count(*) FROM sqlite_master)",
+                        doing);
         query.step();
-        return query.integer(0);
-    };
-    auto refuseForeign = [&] {
-        Statement tables(*this, "SELECT count(*) FROM sqlite_master", doing);
-        tables.step();
-        if (tables.integer(0) != 0) {
+        qint64 version = query.integer(0);
+        if (version == 0 && query.integer(1) != 0) {
+            // Leave another program's database exactly as it is.
             throw RuntimeError(
                 ERROR_BADDB,
                 QStringLiteral("The file \"%1\" holds another database, not a registry.")
                     .arg(path_));
         }
+        return version;
     };
-    qint64 current = version();
+    qint64 current = state();
     if (current == 0) {
-        // Leave another program's database exactly as it is.
-        refuseForeign();
         // A new file. WAL lets readers go on while a writer commits; when another process
         // holds the file open the switch may be refused, and the rollback journal (with the
         // busy timeout) is just as safe, only slower.
         sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         Transaction transaction(*this, Transaction::Write, doing);
-        current = version();
+        current = state();
         if (current == 0) {
-            refuseForeign();
             char* message = nullptr;
             int rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, &message);
             sqlite3_free(message);

@@ -318,6 +318,32 @@ QByteArray dataFor(int writer, int i) {
 
 }  // namespace
 
+// A reader that opens the file while another process is creating the registry in it must
+// take it for a new registry, never for another program's database.
+TEST(RegistryConcurrency, ReaderOpeningWhileTheRegistryIsCreatedSeesItAsARegistry) {
+    for (int round = 0; round < 60; ++round) {
+        test::TempRegistry temp;
+        pid_t creator = inChild([&] {
+            Registry registry(temp.path());
+            registry.setValue(kKey, QStringLiteral("v"), REG_SZ, "1");
+            return true;
+        });
+        int status = 0;
+        QString fault;
+        while (fault.isEmpty() && ::waitpid(creator, &status, WNOHANG) == 0) {
+            try {
+                Registry registry(temp.path());
+                registry.queryValue(kKey, QStringLiteral("v"));
+            } catch (const RuntimeError& error) {
+                fault = error.description();
+            }
+        }
+        if (!fault.isEmpty()) ::waitpid(creator, &status, 0);
+        ASSERT_TRUE(fault.isEmpty()) << "round " << round << ": " << fault.toStdString();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 TEST(RegistryConcurrency, WritersAndReadersInSeveralProcesses) {
     test::TempRegistry temp;
     constexpr int kWriters = 2;
