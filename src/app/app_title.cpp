@@ -20,8 +20,12 @@ QString AppTitleFor(const QString& productName) {
     return result;
 }
 
-const QString& AppTitle() { return title(); }
+const QString& AppTitle() {
+    return title();
+}
 
-void SetAppTitle() { title() = AppTitleFor(QString::fromLatin1(kProductName)); }
+void SetAppTitle() {
+    title() = AppTitleFor(QString::fromLatin1(kProductName));
+}
 
 }  // namespace qn

@@ -21,14 +21,14 @@ struct MessageBoxRequest {
 
 struct OpenFilesRequest {
     QString title;
-    QString filter;          // "Label|pattern|Label|pattern" as the dialog's filter text
+    QString filter;  // "Label|pattern|Label|pattern" as the dialog's filter text
     int filterIndex = 1;
     bool multiSelect = true;
     QString initialFolder;
 };
 
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     virtual Answer messageBox(const MessageBoxRequest& request) = 0;
     // Chosen paths, or empty when cancelled.

@@ -7,7 +7,7 @@
 namespace qn {
 
 class RuntimeError : public std::exception {
-public:
+  public:
     RuntimeError(int number, QString description)
         : number_(number), description_(std::move(description)), what_(description_.toUtf8()) {}
 
@@ -15,7 +15,7 @@ public:
     const QString& description() const { return description_; }
     const char* what() const noexcept override { return what_.constData(); }
 
-private:
+  private:
     int number_;
     QString description_;
     QByteArray what_;

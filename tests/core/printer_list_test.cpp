@@ -2,28 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
 #include "platform/runtime_error.h"
+#include "run_tool.h"
 #include "temp_registry.h"
 
 using namespace qn;
 
 namespace {
 
-struct ToolResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::ToolResult;
 
 ToolResult runPrinters(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(QN_PROGRAM_DIR "/quennivar-printers"), arguments);
-    if (!process.waitForFinished(60000)) return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return test::RunTool(QStringLiteral("quennivar-printers"), arguments);
 }
 
 }  // namespace

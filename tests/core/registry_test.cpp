@@ -8,10 +8,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <map>
 #include <thread>
 
+#include "run_tool.h"
 #include "temp_registry.h"
 
 using namespace qn;
@@ -44,20 +44,10 @@ mode_t modeOf(const QString& path) {
     return info.st_mode & 07777;
 }
 
-struct ToolResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::ToolResult;
 
 ToolResult runReg(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(QN_PROGRAM_DIR "/quennivar-reg"), arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000)) return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return test::RunTool(QStringLiteral("quennivar-reg"), arguments);
 }
 
 class RegistryTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "platform/server_pool.h"
 #include "temp_registry.h"
 #include "test_run_host.h"
+#include "word_server_setup.h"
 
 using namespace qn;
 
@@ -52,8 +53,7 @@ TEST(ConversionEndToEnd, GoodDocumentsConvertAndBadOnesAreReportedWithoutStoppin
     QCoreApplication app(argc, argv);
 
     test::TempRegistry registry;
-    Registry().setValue("Software\\Classes\\Word.Application\\LocalServer", "", REG_SZ,
-                        QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+    test::RegisterWordServer();
     AddPrinter("Velmarist PDF Writer", "CPW2:");
     QTemporaryDir out;
 

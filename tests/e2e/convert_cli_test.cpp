@@ -4,35 +4,27 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/printer_list.h"
-#include "platform/registry.h"
+#include "run_tool.h"
 #include "temp_registry.h"
+#include "word_server_setup.h"
 
 using namespace qn;
 
 namespace {
 
-struct Result {
-    int exitCode;
-    QString out;
-};
+using test::ToolResult;
 
-Result convert(const QStringList& args) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(QStringLiteral(QN_PROGRAM_DIR "/quennivar-convert"), args);
-    process.waitForFinished(300000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+ToolResult convert(const QStringList& args) {
+    return test::RunTool(QStringLiteral("quennivar-convert"), args, 300000);
 }
 
 class ConvertCliTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Registry().setValue("Software\\Classes\\Word.Application\\LocalServer", "", REG_SZ,
-                            QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+        test::RegisterWordServer();
         AddPrinter("Velmarist PDF Writer", "CPW2:");
         QDir().mkpath(dir.filePath("in/sub"));
         QFile::copy(QN_PROGRAM_DIR "/Samples/Meeting Minutes.doc", dir.filePath("in/a.doc"));
@@ -46,11 +38,11 @@ class ConvertCliTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ConvertCliTest, FoldersAreScannedAndAFailureSetsTheExitStatus) {
-    const Result r = convert({"--output-folder", dir.filePath("out"), dir.filePath("in")});
+    const ToolResult r = convert({"--output-folder", dir.filePath("out"), dir.filePath("in")});
     QDir().mkpath(dir.filePath("out"));
     EXPECT_EQ(r.exitCode, 3) << "the output folder did not exist: " << r.out.toStdString();
 
-    const Result run = convert({"--output-folder", dir.filePath("out"), dir.filePath("in")});
+    const ToolResult run = convert({"--output-folder", dir.filePath("out"), dir.filePath("in")});
     EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("[1/2] converted " + dir.filePath("in/a.doc")));
     EXPECT_TRUE(run.out.contains("[2/2] FAILED    " + dir.filePath("in/sub/broken.docx")));
@@ -59,7 +51,7 @@ TEST_F(ConvertCliTest, FoldersAreScannedAndAFailureSetsTheExitStatus) {
 }
 
 TEST_F(ConvertCliTest, BesideTheSourcesAllConvertAndTheStatusIsZero) {
-    const Result r = convert({"--beside-source", dir.filePath("in/a.doc")});
+    const ToolResult r = convert({"--beside-source", dir.filePath("in/a.doc")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("in/a.djvu")));
     EXPECT_EQ(QDir(dir.filePath("in")).entryList(QDir::Files | QDir::Hidden).size(), 2)

@@ -16,10 +16,10 @@
 #include "convert/word1.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
-#include "platform/registry.h"
 #include "platform/runtime_error.h"
 #include "platform/server_pool.h"
 #include "temp_registry.h"
+#include "word_server_setup.h"
 
 namespace qn {
 namespace {
@@ -70,8 +70,7 @@ class WordServerTest : public ::testing::Test {
         runtime_ = new QTemporaryDir;
         // Our running-object table only: other tests' instances stay out of it.
         qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-        Registry().setValue(QStringLiteral("Software\\Classes\\Word.Application\\LocalServer"),
-                            QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+        test::RegisterWordServer();
         AddPrinter(kPrinter, QStringLiteral("CPW2:"));
         AddPrinter(QStringLiteral("Office Laser"), QStringLiteral("LPT1:"));
     }

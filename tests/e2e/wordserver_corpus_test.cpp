@@ -17,10 +17,10 @@
 #include "convert/word1.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
-#include "platform/registry.h"
 #include "platform/runtime_error.h"
 #include "platform/server_pool.h"
 #include "temp_registry.h"
+#include "word_server_setup.h"
 
 namespace qn {
 namespace {
@@ -58,8 +58,7 @@ TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
     QTemporaryDir runtime;
     QTemporaryDir out;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    Registry().setValue(QStringLiteral("Software\\Classes\\Word.Application\\LocalServer"),
-                        QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+    test::RegisterWordServer();
     AddPrinter(QStringLiteral("Velmarist PDF Writer"), QStringLiteral("CPW2:"));
 
     std::printf("%-72s %8s %8s %9s  %s\n", "file", "manifest", "ours", "seconds", "note");

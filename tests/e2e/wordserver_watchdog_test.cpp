@@ -15,10 +15,10 @@
 #include "convert/word1.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
-#include "platform/registry.h"
 #include "platform/runtime_error.h"
 #include "platform/server_pool.h"
 #include "temp_registry.h"
+#include "word_server_setup.h"
 
 namespace qn {
 namespace {
@@ -42,8 +42,7 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
     QTemporaryDir out;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qputenv("QN_WORDSERVER_CALL_TIMEOUT_MS", "4000");
-    Registry().setValue(QStringLiteral("Software\\Classes\\Word.Application\\LocalServer"),
-                        QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+    test::RegisterWordServer();
     AddPrinter(QStringLiteral("Velmarist PDF Writer"), QStringLiteral("CPW2:"));
     const QString pdf = out.filePath(QStringLiteral("out.pdf"));
     RedirectPdfWriter(pdf);
@@ -100,8 +99,7 @@ TEST(WordServerLifecycleTest, LibreOfficeIsRecycledAfterSomeDocumentsAndStoppedW
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qputenv("QN_WORDSERVER_RECYCLE_AFTER", "2");
     qputenv("QN_WORDSERVER_IDLE_STOP_MS", "1000");
-    Registry().setValue(QStringLiteral("Software\\Classes\\Word.Application\\LocalServer"),
-                        QString(), REG_SZ, QByteArray(QN_PROGRAM_DIR "/quennivar-wordserver"));
+    test::RegisterWordServer();
     const QString document = QStringLiteral(QN_CORPUS_DIR "/pandoc__tables.docx");
     const auto openAndQuit = [&] {
         Dispatch word = CreateObject(QStringLiteral("Word.Application"));

@@ -9,7 +9,7 @@
 namespace qn::test {
 
 class ScriptedPrompts : public Prompts {
-public:
+  public:
     Answer messageBox(const MessageBoxRequest& request) override;
     QStringList openFiles(const OpenFilesRequest& request) override;
     QString pickFolder(const QString& title, const QString& startFolder) override;

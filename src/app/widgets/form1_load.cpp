@@ -13,8 +13,8 @@
 #include "app/widgets/pointer_pictures.h"
 #include "app/widgets/skin.h"
 #include "filelist/sample_files.h"
-#include "fs/file_checks.h"
 #include "fs/desktop_folder.h"
+#include "fs/file_checks.h"
 #include "platform/settings_store.h"
 
 namespace qn {
