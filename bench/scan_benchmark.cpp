@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "bench_prompts.h"
+#include "filelist/add_folder.h"
 #include "filelist/widgets/file_list_view.h"
-#include "fs/add_folder.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libsqlite3-dev sqlite3 googletest libgtest-dev
   libreoffice-writer-nogui libreoffice-dev
@@ -30,7 +30,7 @@ if [ -n "$missing" ]; then
 fi
 
 build=${QUENNIVAR_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENNIVAR_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 # Per-user registration, for the user who asked (also under sudo).

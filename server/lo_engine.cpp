@@ -19,14 +19,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <thread>
 #include <vector>
 
 #include "aborting_interaction_handler.h"
+#include "lo_profile.h"
 #include "main_thread_session.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
@@ -85,15 +84,51 @@ uno::Reference<uno::XComponentContext> localContext() {
     return context;
 }
 
-// Settings of our private profile: no macros, no links to untrusted places, no lock files.
-const char kRegistryModifications[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseLocking" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)";
+RuntimeError openError(const QString& reason, const QString& path) {
+    return RuntimeError(
+        errc::kOpenFailed,
+        QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path));
+}
+
+void requireReadableFile(const QFileInfo& info, const QString& path) {
+    if (path.isEmpty() || !info.exists())
+        throw RuntimeError(err::kFileNotFound,
+                           QStringLiteral("The document could not be opened: the file does not "
+                                          "exist (%1)")
+                               .arg(path));
+    if (!info.isFile()) throw openError(QStringLiteral("it is not a file"), path);
+    if (!info.isReadable()) throw openError(QStringLiteral("the file cannot be read"), path);
+}
+
+// As --convert-to loads for conversion, plus: no questions, no macros, no link updates.
+uno::Sequence<beans::PropertyValue> loadProperties(
+    const rtl::Reference<AbortingInteractionHandler>& handler) {
+    const std::vector<beans::PropertyValue> props{
+        prop("Referer", uno::Any(OUString("private:OpenEvent"))),
+        prop("ReadOnly", uno::Any(true)),
+        prop("Hidden", uno::Any(true)),
+        prop("Silent", uno::Any(true)),
+        prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+        prop("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+        prop("InteractionHandler",
+             uno::Any(uno::Reference<task::XInteractionHandler>(handler.get()))),
+    };
+    return uno::Sequence<beans::PropertyValue>(props.data(), props.size());
+}
+
+// Why a load gave no text document: another kind of document, what LibreOffice asked for (a
+// password, say), or else a file it cannot read.
+QString whyNotLoaded(bool loadedOtherKind, const QString& failure,
+                     const AbortingInteractionHandler& handler) {
+    if (qEnvironmentVariableIsSet("QN_WORDSERVER_DEBUG"))
+        qWarning("load failed: %s; asked: %s", qPrintable(failure),
+                 qPrintable(handler.requests().join(u',')));
+    if (loadedOtherKind) return QStringLiteral("it is not a text document");
+    QString reason = handler.reason();
+    if (reason.isEmpty())
+        reason = QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)");
+    return reason;
+}
 
 }  // namespace
 
@@ -110,6 +145,33 @@ struct LoEngine::Connection {
     uno::Reference<frame::XDesktop2> desktop;
 };
 
+// Shared with the call on soffice's main thread, which may outlive open() when it times out.
+struct LoEngine::Load {
+    OUString url;
+    uno::Sequence<beans::PropertyValue> args;
+    uno::Reference<lang::XComponent> component;
+    QString failure;
+    bool isText = false;
+
+    void run(const uno::Reference<frame::XDesktop2>& desktop) {
+        try {
+            uno::Reference<lang::XComponent> loaded =
+                desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
+            uno::Reference<lang::XServiceInfo> service(loaded, uno::UNO_QUERY);
+            isText = service.is() &&
+                     service->supportsService(OUString("com.sun.star.text.TextDocument"));
+            if (loaded.is() && !isText) {
+                // A spreadsheet or drawing behind a Word name is not ours to print.
+                uno::Reference<util::XCloseable> closeable(loaded, uno::UNO_QUERY);
+                if (closeable.is()) closeable->close(true);
+            }
+            component = loaded;
+        } catch (const uno::Exception& e) {
+            failure = toQ(e.Message);
+        }
+    }
+};
+
 LoEngine::LoEngine(EngineOptions options)
     : options_(options), lastUse_(std::chrono::steady_clock::now()) {}
 
@@ -124,23 +186,7 @@ bool LoEngine::isRunning() {
 
 void LoEngine::ensureProfile() {
     if (!profileDir_.isEmpty() && QFileInfo(profileDir_).isDir()) return;
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    base += QStringLiteral("/quennivar");
-    QDir().mkpath(base);
-    QByteArray templ = QFile::encodeName(
-        base + QStringLiteral("/lo-profile-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
-    if (!mkdtemp(templ.data())) {
-        templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quennivar-lo-XXXXXX"));
-        if (!mkdtemp(templ.data()))
-            throw RuntimeError(
-                errc::kEngineFailed,
-                QStringLiteral("No folder for LibreOffice's profile could be made."));
-    }
-    profileDir_ = QFile::decodeName(templ);
-    QDir().mkpath(profileDir_ + QStringLiteral("/user"));
-    QFile xcu(profileDir_ + QStringLiteral("/user/registrymodifications.xcu"));
-    if (xcu.open(QIODevice::WriteOnly)) xcu.write(kRegistryModifications);
+    profileDir_ = MakeLibreOfficeProfile();
 }
 
 void LoEngine::startLocked() {
@@ -279,45 +325,24 @@ bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work
 
 std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     const QFileInfo info(path);
-    const auto openError = [&](const QString& reason) {
-        return RuntimeError(
-            errc::kOpenFailed,
-            QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path));
-    };
-    if (path.isEmpty() || !info.exists())
-        throw RuntimeError(err::kFileNotFound,
-                           QStringLiteral("The document could not be opened: the file does not "
-                                          "exist (%1)")
-                               .arg(path));
-    if (!info.isFile()) throw openError(QStringLiteral("it is not a file"));
-    if (!info.isReadable()) throw openError(QStringLiteral("the file cannot be read"));
+    requireReadableFile(info, path);
 
     std::lock_guard lock(mutex_);
     lastUse_ = std::chrono::steady_clock::now();
     ensureStarted();
     ++loadsSinceStart_;
 
-    const OUString url = toOU(fileUrl(info.absoluteFilePath()));
+    auto load = std::make_shared<Load>();
+    load->url = toOU(fileUrl(info.absoluteFilePath()));
     rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
-    // As --convert-to loads for conversion, plus: no questions, no macros, no link updates.
-    const std::vector<beans::PropertyValue> props{
-        prop("Referer", uno::Any(OUString("private:OpenEvent"))),
-        prop("ReadOnly", uno::Any(true)),
-        prop("Hidden", uno::Any(true)),
-        prop("Silent", uno::Any(true)),
-        prop("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
-        prop("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
-        prop("InteractionHandler",
-             uno::Any(uno::Reference<task::XInteractionHandler>(handler.get()))),
-    };
-    const uno::Sequence<beans::PropertyValue> args(props.data(), props.size());
+    load->args = loadProperties(handler);
+    const auto session = beginLoadSession(path);
+    runLoad(*session, load, path);
+    if (!load->component.is() || !load->isText) failUnloaded(*session, *load, *handler, path);
+    return openedDocument(*load, session);
+}
 
-    struct Loaded {
-        uno::Reference<lang::XComponent> component;
-        QString failure;
-        bool isText = false;
-    };
-    auto loaded = std::make_shared<Loaded>();
+std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
     std::shared_ptr<MainThreadSession> session;
     try {
         WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
@@ -325,56 +350,42 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     } catch (const uno::Exception& e) {
         needsRestart_ = true;
         if (!process_.running()) stopLocked();
-        throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)));
+        throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)),
+                        path);
     }
     sessions_.push_back(session);
+    return session;
+}
+
+void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load,
+                       const QString& path) {
     auto desktop = connection_->desktop;
     bool timedOut = false;
     const bool ran = runBounded(
-        *session,
-        [loaded, desktop, url, args] {
-            try {
-                uno::Reference<lang::XComponent> component =
-                    desktop->loadComponentFromURL(url, OUString("_blank"), 0, args);
-                uno::Reference<lang::XServiceInfo> service(component, uno::UNO_QUERY);
-                loaded->isText = service.is() && service->supportsService(
-                                                     OUString("com.sun.star.text.TextDocument"));
-                if (component.is() && !loaded->isText) {
-                    // A spreadsheet or drawing behind a Word name is not ours to print.
-                    uno::Reference<util::XCloseable> closeable(component, uno::UNO_QUERY);
-                    if (closeable.is()) closeable->close(true);
-                }
-                loaded->component = component;
-            } catch (const uno::Exception& e) {
-                loaded->failure = toQ(e.Message);
-            }
-        },
-        &timedOut);
+        session, [load, desktop] { load->run(desktop); }, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
     if (!ran || timedOut || !process_.running()) {
-        session->end();
+        session.end();
         try {
-            failCall(QStringLiteral("opening the document"), loaded->failure, timedOut || !ran);
+            failCall(QStringLiteral("opening the document"), load->failure, timedOut || !ran);
         } catch (const RuntimeError& e) {
-            throw openError(e.description());
+            throw openError(e.description(), path);
         }
     }
-    if (!loaded->component.is() || !loaded->isText) {
-        session->end();
-        needsRestart_ = true;
-        if (qEnvironmentVariableIsSet("QN_WORDSERVER_DEBUG"))
-            qWarning("load failed: %s; asked: %s", qPrintable(loaded->failure),
-                     qPrintable(handler->requests().join(u',')));
-        if (loaded->component.is()) throw openError(QStringLiteral("it is not a text document"));
-        QString reason = handler->reason();
-        if (reason.isEmpty())
-            reason = QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)");
-        throw openError(reason);
-    }
+}
 
+void LoEngine::failUnloaded(MainThreadSession& session, const Load& load,
+                            const AbortingInteractionHandler& handler, const QString& path) {
+    session.end();
+    needsRestart_ = true;
+    throw openError(whyNotLoaded(load.component.is(), load.failure, handler), path);
+}
+
+std::shared_ptr<LoDocument> LoEngine::openedDocument(const Load& load,
+                                                     std::shared_ptr<MainThreadSession> session) {
     auto document = std::make_shared<LoDocument>();
-    document->component = loaded->component;
-    document->session = session;
+    document->component = load.component;
+    document->session = std::move(session);
     document->generation = generation_;
     ++openDocuments_;
     return document;

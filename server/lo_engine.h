@@ -31,6 +31,7 @@ struct EngineOptions {
 // An open document. Becomes dead when soffice is restarted or the document is closed.
 class LoDocument;
 class MainThreadSession;
+class AbortingInteractionHandler;
 
 class LoEngine {
   public:
@@ -58,6 +59,16 @@ class LoEngine {
 
   private:
     struct Connection;
+    struct Load;
+
+    // The steps of open(), in order; a step that fails throws the open error.
+    std::shared_ptr<MainThreadSession> beginLoadSession(const QString& path);
+    void runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load,
+                 const QString& path);
+    [[noreturn]] void failUnloaded(MainThreadSession& session, const Load& load,
+                                   const AbortingInteractionHandler& handler, const QString& path);
+    std::shared_ptr<LoDocument> openedDocument(const Load& load,
+                                               std::shared_ptr<MainThreadSession> session);
 
     void ensureStarted();
     void startLocked();

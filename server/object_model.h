@@ -9,7 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/automation_protocol.h"
+#include "platform/automation_codec.h"
+#include "platform/automation_value.h"
 #include "print_job.h"
 
 namespace qn::server {

@@ -11,6 +11,7 @@
 
 #include "lo_engine.h"
 #include "object_model.h"
+#include "platform/automation_codec.h"
 #include "platform/running_objects.h"
 
 namespace qn::server {

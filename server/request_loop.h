@@ -3,10 +3,11 @@
 // connections, answered in arrival order on one thread. Ends when the owner's channel closes
 // or a termination signal arrives. Publishes the live instance in the running-object table.
 
+#include <QString>
 #include <memory>
 #include <vector>
 
-#include "platform/automation_protocol.h"
+#include "platform/automation_framing.h"
 
 namespace qn::server {
 

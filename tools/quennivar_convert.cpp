@@ -13,7 +13,7 @@
 
 #include "convert/console_host.h"
 #include "convert/conversion_run.h"
-#include "fs/add_folder.h"
+#include "filelist/add_folder.h"
 #include "fs/file_checks.h"
 #include "platform/child_process.h"
 #include "platform/server_pool.h"

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "reg_display.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 
 namespace qn {
 

@@ -5,9 +5,9 @@
 #include <QRandomGenerator>
 #include <cmath>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
-#include "app/steps.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/steps.h"
 #include "convert/converter_command.h"
 #include "convert/pdf_writer_record.h"
 #include "convert/shell_wait.h"
@@ -262,7 +262,7 @@ void ConversionRun::PushButton3_Click() {
          }},
         {176,
          [&] {
-             host_.setPointer(0);
+             host_.setPointer(pointer::kDefault);
              return Steps::kNext;
          }},
         {178,

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "base/pointer_mode.h"
 #include "convert/run_host.h"
 #include "platform/automation_client.h"
 
@@ -46,7 +47,7 @@ class ConversionRun {
         bool printed = false;  // spooling ended without an error
     };
 
-    void hourglass() { host_.setPointer(11); }
+    void hourglass() { host_.setPointer(pointer::kHourglass); }
     QString pdfFolder(const Document& doc);
 
     RunHost& host_;

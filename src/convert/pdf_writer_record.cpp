@@ -1,8 +1,8 @@
 #include "convert/pdf_writer_record.h"
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 #include "platform/printer_list.h"
-#include "platform/registry.h"
+#include "platform/reg_api.h"
 
 namespace qn {
 

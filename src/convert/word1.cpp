@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 #include "convert/pdf_writer_record.h"
 #include "platform/event_pump.h"
 #include "platform/printer_list.h"

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
-#include "app/steps.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/steps.h"
 #include "fs/path_helpers.h"
 
 namespace qn {

@@ -1,9 +1,9 @@
 #include "filelist/drop_paths.h"
 
-#include "filelist/paced_events.h"
 #include "fs/file_attributes.h"
 #include "fs/folder_scan.h"
 #include "fs/path_helpers.h"
+#include "platform/paced_events.h"
 #include "platform/runtime_error.h"
 
 namespace qn {

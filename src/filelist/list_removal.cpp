@@ -1,7 +1,7 @@
 #include "filelist/list_removal.h"
 
-#include "app/error_report.h"
-#include "app/steps.h"
+#include "base/error_report.h"
+#include "base/steps.h"
 
 namespace qn {
 

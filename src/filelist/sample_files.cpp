@@ -1,8 +1,8 @@
 #include "filelist/sample_files.h"
 
-#include "app/app_title.h"
-#include "app/error_report.h"
-#include "app/steps.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/steps.h"
 #include "filelist/scramble_text.h"
 #include "fs/file_checks.h"
 #include "fs/folder_scan.h"

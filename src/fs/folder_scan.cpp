@@ -2,17 +2,16 @@
 
 #include <sys/stat.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <climits>
 #include <optional>
 #include <unordered_set>
 #include <vector>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "fs/native_path.h"
 #include "fs/wildcard_match.h"
-#include "platform/event_pump.h"
+#include "platform/paced_events.h"
 
 namespace qn {
 
@@ -43,21 +42,6 @@ struct FileIdHash {
     size_t operator()(const FileId& id) const noexcept {
         return std::hash<quint64>()(id.inode) ^ (std::hash<quint64>()(id.device) << 1);
     }
-};
-
-// Letting events run for every entry would cost more than the listing itself; a few times
-// per frame keeps the window just as live.
-class EventThrottle {
-  public:
-    void operator()() {
-        if (timer_.isValid() && timer_.elapsed() < kIntervalMs) return;
-        LetEventsRun();
-        timer_.start();
-    }
-
-  private:
-    static constexpr qint64 kIntervalMs = 15;
-    QElapsedTimer timer_;
 };
 
 class FolderScan {
@@ -152,7 +136,9 @@ class FolderScan {
 
     Prompts& prompts_;
     ScanFileSystem& fs_;
-    EventThrottle letEventsRun_;
+    // Letting events run for every entry would cost more than the listing itself; a few times
+    // per frame keeps the window just as live.
+    PacedEvents letEventsRun_{15};
     std::unordered_set<FileId, FileIdHash> entered_;
     std::unordered_set<FileId, FileIdHash> ancestors_;
 };

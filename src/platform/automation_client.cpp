@@ -1,20 +1,13 @@
+// Creating and attaching to automation objects by ProgID: in-process stand-ins first, then a
+// registered server process (from the pool) or a live instance in the running-object table.
 #include "platform/automation_client.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
+#include <QHash>
+#include <algorithm>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-#include <cerrno>
-#include <csignal>
-
+#include "platform/automation_channel.h"
 #include "platform/registry.h"
 #include "platform/running_objects.h"
 #include "platform/server_pool.h"
@@ -23,288 +16,8 @@ namespace qn {
 
 namespace {
 
-int g_callTimeoutMs = 120000;
 // Attaching must not hang GetObject on a wedged server for the whole call bound.
 constexpr int kAttachTimeoutMs = 10000;
-
-RuntimeError objectNotSet() {
-    return RuntimeError(91, QStringLiteral("Object variable or With block variable not set"));
-}
-
-}  // namespace
-
-int CallTimeoutMs() {
-    return g_callTimeoutMs;
-}
-void SetCallTimeoutMs(int ms) {
-    g_callTimeoutMs = ms > 0 ? ms : 1;
-}
-
-namespace rpc {
-RuntimeError callFailed() {
-    return RuntimeError(kCallFailed, QStringLiteral("The remote procedure call failed."));
-}
-RuntimeError serverUnavailable() {
-    return RuntimeError(kServerUnavailable, QStringLiteral("The RPC server is unavailable."));
-}
-RuntimeError cannotCreate() {
-    return RuntimeError(kCannotCreate, QStringLiteral("ActiveX component can't create object"));
-}
-}  // namespace rpc
-
-// --- Variant's object side ---
-
-Variant::Variant(const Dispatch& object) : type_(Type::Object), target_(object.target()) {
-    objectId_ = target_ ? target_->remoteId() : -1;
-}
-
-Dispatch Variant::toObject() const {
-    if (type_ != Type::Object) throw RuntimeError(424, QStringLiteral("Object required"));
-    return Dispatch(target_);
-}
-
-// --- Dispatch ---
-
-DispatchTarget& Dispatch::checkedTarget() const {
-    if (!target_) throw objectNotSet();
-    return *target_;
-}
-
-Variant Dispatch::get(const QString& name, const QList<Variant>& args) const {
-    return checkedTarget().invoke(DispatchOp::Get, name, args, {});
-}
-
-void Dispatch::put(const QString& name, const Variant& value) const {
-    checkedTarget().invoke(DispatchOp::Put, name, {value}, {});
-}
-
-Variant Dispatch::call(const QString& name, const QList<Variant>& args,
-                       const QList<NamedArg>& named) const {
-    return checkedTarget().invoke(DispatchOp::Call, name, args, named);
-}
-
-// --- A server object ---
-
-class RemoteObject : public DispatchTarget {
-  public:
-    RemoteObject(std::shared_ptr<AutomationChannel> channel, qint64 id)
-        : channel_(std::move(channel)), id_(id) {}
-    ~RemoteObject() override {
-        try {
-            channel_->release(id_);
-        } catch (...) {
-            // Releasing is best effort; a destructor never throws.
-        }
-    }
-
-    Variant invoke(DispatchOp op, const QString& name, const QList<Variant>& args,
-                   const QList<NamedArg>& named) override {
-        return channel_->request(QLatin1String(DispatchOpName(op)), id_, name, args, named);
-    }
-    AutomationChannel* channel() const override { return channel_.get(); }
-    qint64 remoteId() const override { return id_; }
-
-  private:
-    std::shared_ptr<AutomationChannel> channel_;
-    qint64 id_;
-};
-
-// --- Channel ---
-
-AutomationChannel::AutomationChannel(int fd, pid_t processGroup)
-    : fd_(fd), processGroup_(processGroup) {
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-}
-
-AutomationChannel::~AutomationChannel() {
-    close();
-}
-
-void AutomationChannel::close() {
-    if (notifier_) {
-        notifier_->setEnabled(false);
-        if (inNotifier_)
-            notifier_.release()->deleteLater();  // its signal is being handled right now
-        else
-            notifier_.reset();
-    }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    wakeWaiters();
-}
-
-void AutomationChannel::wakeWaiters() {
-    for (QEventLoop* loop : std::as_const(waiters_)) loop->quit();
-}
-
-void AutomationChannel::breakDown() {
-    const bool wasOpen = isOpen();
-    close();
-    // A copy: the hook may clear itself (the pool forgets a retired channel's hooks).
-    if (auto hook = onBroken; wasOpen && hook) hook();
-}
-
-void AutomationChannel::ensureNotifier() {
-    if (notifier_ || fd_ < 0) return;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return;
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
-    // Stays enabled between calls, so a server that goes away is noticed while idle too.
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        auto self = shared_from_this();
-        inNotifier_ = true;
-        readAvailable();
-        inNotifier_ = false;
-    });
-}
-
-void AutomationChannel::readAvailable() {
-    if (fd_ < 0) return;
-    auto self = shared_from_this();
-    for (;;) {
-        const auto status = reader_.readFrom(fd_);
-        if (status == wire::MessageReader::Status::Data) continue;
-        if (status == wire::MessageReader::Status::WouldBlock) break;
-        // Keep what arrived before the end: a server may answer, then exit.
-        while (auto message = reader_.takeMessage()) {
-            if (auto response = wire::DecodeResponse(*message))
-                arrived_.insert(response->id, *response);
-        }
-        breakDown();
-        return;
-    }
-    bool any = false;
-    while (auto message = reader_.takeMessage()) {
-        auto response = wire::DecodeResponse(*message);
-        if (!response) {
-            failProtocol();
-            return;
-        }
-        if (discard_.remove(response->id)) continue;
-        arrived_.insert(response->id, *response);
-        any = true;
-    }
-    if (reader_.failed()) {
-        failProtocol();
-        return;
-    }
-    if (any) wakeWaiters();
-}
-
-void AutomationChannel::failProtocol() {
-    // A server that talks nonsense cannot be trusted with the next call either.
-    faulted_ = true;
-    if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
-    breakDown();
-}
-
-bool AutomationChannel::send(const wire::Request& request, int ms) {
-    return fd_ >= 0 && wire::WriteMessage(fd_, wire::EncodeRequest(request), ms);
-}
-
-std::optional<wire::Response> AutomationChannel::awaitResponse(qint64 id, int ms) {
-    const QDeadlineTimer deadline(ms);
-    auto self = shared_from_this();
-    for (;;) {
-        if (auto it = arrived_.find(id); it != arrived_.end()) {
-            wire::Response response = *it;
-            arrived_.erase(it);
-            return response;
-        }
-        if (fd_ < 0 || deadline.hasExpired()) return std::nullopt;
-        ensureNotifier();
-        const int left = static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
-        if (notifier_) {
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-            timer.start(left);
-            waiters_.append(&loop);
-            loop.exec();
-            waiters_.removeOne(&loop);
-        } else {
-            pollfd p{fd_, POLLIN, 0};
-            const int rc = ::poll(&p, 1, left);
-            if (rc > 0) readAvailable();
-        }
-    }
-}
-
-Variant AutomationChannel::unbind(const Variant& value) const {
-    if (!value.isObject() || !value.target()) return value;
-    if (value.target()->channel() != this) throw err::invalidCall();  // another server's object
-    return Variant::objectId(value.target()->remoteId());
-}
-
-Variant AutomationChannel::bind(const Variant& value) {
-    if (!value.isObject() || value.target()) return value;
-    return Variant(object(value.objectId()));
-}
-
-Variant AutomationChannel::request(const QString& op, qint64 obj, const QString& name,
-                                   const QList<Variant>& args, const QList<NamedArg>& named) {
-    auto self = shared_from_this();
-    if (fd_ < 0) throw rpc::serverUnavailable();
-    faulted_ = false;
-    wire::Request request;
-    request.id = nextId_++;
-    request.op = op;
-    request.obj = obj;
-    request.name = name;
-    for (const Variant& a : args) request.args.append(unbind(a));
-    for (const NamedArg& n : named) request.named.append({n.name, unbind(n.value)});
-
-    const int bound = timeoutMs > 0 ? timeoutMs : g_callTimeoutMs;
-    const QDeadlineTimer deadline(bound);
-    if (!send(request, bound)) {
-        // A peer that is gone refuses the write at once; one that stopped reading hits the bound.
-        const bool hung = fd_ >= 0 && deadline.hasExpired();
-        if (hung && processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
-        breakDown();
-        throw hung ? rpc::callFailed() : rpc::serverUnavailable();
-    }
-    const auto response =
-        awaitResponse(request.id, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    if (!response) {
-        if (fd_ < 0 && !faulted_) throw rpc::serverUnavailable();
-        if (faulted_) throw rpc::callFailed();
-        if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
-        breakDown();
-        throw rpc::callFailed();
-    }
-    if (!response->ok) {
-        if (auto hook = onFailed) hook();
-        throw RuntimeError(response->number, response->description);
-    }
-    if (auto hook = onCalled; hook && op == QLatin1String("call")) hook(obj, name);
-    return bind(response->result);
-}
-
-Dispatch AutomationChannel::object(qint64 id) {
-    if (auto existing = objects_.value(id).lock()) return Dispatch(existing);
-    auto target = std::make_shared<RemoteObject>(shared_from_this(), id);
-    objects_.insert(id, target);
-    return Dispatch(target);
-}
-
-void AutomationChannel::release(qint64 id) {
-    objects_.remove(id);
-    if (fd_ >= 0) {
-        wire::Request request;
-        request.id = nextId_++;
-        request.op = QStringLiteral("release");
-        request.obj = id;
-        // Best effort and without waiting: its answer is dropped when it comes.
-        if (send(request, 1000)) discard_.insert(request.id);
-    }
-    if (auto hook = onReleased) hook(id);
-}
-
-// --- CreateObject / GetObject ---
-
-namespace {
 
 // The server executable registered for progId, or empty.
 QString registeredServer(const QString& progId) {
@@ -322,9 +35,6 @@ QString registeredServer(const QString& progId) {
     }
 }
 
-}  // namespace
-
-namespace {
 QHash<QString, std::function<Dispatch()>>& classObjects() {
     static QHash<QString, std::function<Dispatch()>> registered;
     return registered;
@@ -340,6 +50,7 @@ void registerIn(QHash<QString, std::function<Dispatch()>>& table, const QString&
     else
         table.remove(progId.toCaseFolded());
 }
+
 }  // namespace
 
 void RegisterClassObject(const QString& progId, std::function<Dispatch()> factory) {
@@ -348,18 +59,6 @@ void RegisterClassObject(const QString& progId, std::function<Dispatch()> factor
 
 void RegisterActiveObject(const QString& progId, std::function<Dispatch()> running) {
     registerIn(activeObjects(), progId, std::move(running));
-}
-
-const char* DispatchOpName(DispatchOp op) {
-    switch (op) {
-        case DispatchOp::Get:
-            return "get";
-        case DispatchOp::Put:
-            return "put";
-        case DispatchOp::Call:
-            return "call";
-    }
-    return "call";
 }
 
 Dispatch CreateObject(const QString& progId) {
@@ -386,7 +85,7 @@ Dispatch GetObject(const QString& path, const QString& progId) {
             continue;
         }
         auto channel = std::make_shared<AutomationChannel>(fd);
-        channel->timeoutMs = std::min(kAttachTimeoutMs, g_callTimeoutMs);
+        channel->timeoutMs = std::min(kAttachTimeoutMs, CallTimeoutMs());
         try {
             const Variant app = channel->request(QStringLiteral("attach"), 0, QString());
             channel->timeoutMs = 0;

@@ -9,50 +9,21 @@
 // The file is $QUENNIVAR_REGISTRY when set, else $XDG_CONFIG_HOME/quennivar/registry.sqlite3
 // (XDG_CONFIG_HOME defaulting to ~/.config). Each value is written in its own transaction, so
 // another process reading at the same time sees the old or the new value, never a torn one.
+// The Windows-style calls (RegCreateKeyEx and the like) are in platform/reg_api.h.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <optional>
 
+#include "platform/registry_file.h"
+#include "platform/registry_types.h"
 #include "platform/runtime_error.h"
-
-struct sqlite3;
 
 namespace qn {
 
-enum RegType : quint32 {
-    REG_NONE = 0,
-    REG_SZ = 1,
-    REG_EXPAND_SZ = 2,
-    REG_BINARY = 3,
-    REG_DWORD = 4,
-    REG_MULTI_SZ = 7,
-    REG_QWORD = 11,
-};
-
-// Windows error codes, as the registry calls return them.
-constexpr long ERROR_SUCCESS = 0;
-constexpr long ERROR_FILE_NOT_FOUND = 2;
-constexpr long ERROR_ACCESS_DENIED = 5;
-constexpr long ERROR_INVALID_HANDLE = 6;
-constexpr long ERROR_DISK_FULL = 112;
-constexpr long ERROR_BAD_PATHNAME = 161;
-constexpr long ERROR_BUSY = 170;
-constexpr long ERROR_BADDB = 1009;
-constexpr long ERROR_CANTOPEN = 1011;
-constexpr long ERROR_REGISTRY_CORRUPT = 1015;
-constexpr long ERROR_REGISTRY_IO_FAILED = 1016;
-
-struct RegValue {
-    RegType type = REG_NONE;
-    QByteArray data;
-    friend bool operator==(const RegValue&, const RegValue&) = default;
-};
-
-// One connection to a registry file. Faults throw RuntimeError whose number is the Windows
-// error code above and whose description names the file. Not shared between threads.
+// One connection to a registry file. Faults throw RuntimeError whose number is a Windows error
+// code of registry_types.h and whose description names the file. Not shared between threads.
 class Registry {
   public:
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
@@ -69,7 +40,7 @@ class Registry {
     Registry& operator=(const Registry&) = delete;
 
     static QString defaultDatabasePath();
-    const QString& databasePath() const { return path_; }
+    const QString& databasePath() const { return file_.path(); }
 
     // Creates the key and every missing parent.
     void createKey(const QString& keyPath);
@@ -88,45 +59,12 @@ class Registry {
     bool deleteKey(const QString& keyPath);
 
   private:
-    class Statement;
-    class Transaction;
-
-    // The open connection; nullptr when the file is missing and `create` is false.
-    sqlite3* connection(bool create);
-    void ensureSchema();
     std::optional<qint64> findKey(const QString& keyPath);
     // The names a query selects for the key (its values or its sub-keys), in creation order.
     QStringList namesBelow(const QString& keyPath, const char* sql);
     qint64 makeKey(const QString& keyPath);
-    [[noreturn]] void fail(int sqliteCode, const QString& doing) const;
 
-    QString path_;
-    std::chrono::milliseconds busyTimeout_;
-    sqlite3* db_ = nullptr;
+    RegistryFile file_;
 };
-
-// A key handle of the Windows-like calls below.
-struct RegKey {
-    QString databasePath;
-    QString path;
-    bool open = false;
-};
-
-// The Windows calls, on this user's registry (HKEY_CURRENT_USER). They return ERROR_SUCCESS
-// or a Windows error code and never throw.
-long RegCreateKeyEx(const QString& subKey, RegKey* key);
-long RegOpenKeyEx(const QString& subKey, RegKey* key);  // ERROR_FILE_NOT_FOUND when missing
-long RegSetValueEx(const RegKey& key, const QString& valueName, RegType type,
-                   const QByteArray& data);
-long RegQueryValueEx(const RegKey& key, const QString& valueName, RegType* type, QByteArray* data);
-long RegDeleteValue(const RegKey& key, const QString& valueName);
-long RegCloseKey(RegKey& key);
-
-// "REG_SZ" and the like; RegTypeFromName accepts them case-insensitively.
-QString RegTypeName(RegType type);
-std::optional<RegType> RegTypeFromName(const QString& name);
-// The data as reg.exe shows it: texts as text with every byte that is not printable shown as
-// \xNN (and "\" as "\\"), so a scrambled value stays visible; numbers in hex; binary as hex.
-QString RegDataDisplay(RegType type, const QByteArray& data);
 
 }  // namespace qn

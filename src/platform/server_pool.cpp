@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/automation_channel.h"
+
 namespace qn {
 
 struct ServerPool::Server {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/automation_client.h"
+#include "platform/dispatch.h"
 
 class QTimer;
 

@@ -1,4 +1,4 @@
-#include "fs/add_folder.h"
+#include "filelist/add_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 #include "fs/browse_for_folder.h"
 #include "platform/settings_store.h"
 #include "scripted_prompts.h"

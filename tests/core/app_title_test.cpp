@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 
 namespace qn {
 namespace {

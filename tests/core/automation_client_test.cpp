@@ -19,7 +19,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/automation_channel.h"
 #include "platform/automation_client.h"
+#include "platform/automation_codec.h"
+#include "platform/automation_framing.h"
 #include "platform/event_pump.h"
 #include "platform/registry.h"
 #include "platform/running_objects.h"

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <QJsonDocument>
 
-#include "platform/automation_protocol.h"
+#include "platform/automation_codec.h"
+#include "platform/automation_framing.h"
+#include "platform/automation_value.h"
 
 using namespace qn;
 using namespace qn::wire;

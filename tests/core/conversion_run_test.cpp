@@ -8,8 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
 #include "convert/conversion_run.h"
 #include "convert/pdf_writer_record.h"
 #include "fake_word.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
-#include "app/steps.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/steps.h"
 #include "scripted_prompts.h"
 
 using namespace qn;

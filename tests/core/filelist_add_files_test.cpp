@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 #include "filelist/add_word_files.h"
 #include "platform/runtime_error.h"
 #include "scripted_prompts.h"

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
 #include "filelist/sample_files.h"
 #include "filelist/scramble_text.h"
 #include "platform/settings_store.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <map>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "platform/runtime_error.h"
 #include "scripted_prompts.h"
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <thread>
 
+#include "platform/reg_api.h"
+#include "reg_display.h"
 #include "run_tool.h"
 #include "temp_registry.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 #include "convert/word1.h"
 #include "fake_word.h"
 #include "scripted_prompts.h"

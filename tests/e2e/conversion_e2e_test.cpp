@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "convert/conversion_run.h"
 #include "convert/pdf_writer_record.h"
 #include "platform/printer_list.h"

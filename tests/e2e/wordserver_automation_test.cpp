@@ -14,6 +14,7 @@
 
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
+#include "param_name.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
 #include "platform/runtime_error.h"
@@ -106,6 +107,7 @@ QTemporaryDir* WordServerTest::runtime_ = nullptr;
 struct GoodDocument {
     const char* file;
     int pages;  // as the manifest gives them for `soffice --convert-to pdf`
+    friend void PrintTo(const GoodDocument& d, std::ostream* os) { *os << d.file; }
 };
 
 class WordServerPrintTest : public WordServerTest,
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, WordServerPrintTest,
                                            GoodDocument{"poi__Bug33519.doc", 3},
                                            // comments: LibreOffice without a GUI must cope
                                            GoodDocument{"poi__footnote.doc", 1},
-                                           GoodDocument{"poi__Word95.doc", 1}));
+                                           GoodDocument{"poi__Word95.doc", 1}),
+                         test::FileParamName());
 
 TEST_F(WordServerTest, ForegroundPrintReplacesAnExistingFileWhole) {
     const QString pdf = out_.filePath(QStringLiteral("a b ü.pdf"));
@@ -178,6 +181,7 @@ TEST_F(WordServerTest, TheApplicationAnswersAsTheRunExpects) {
 struct BadDocument {
     const char* file;
     const char* reason;  // part of the error text
+    friend void PrintTo(const BadDocument& d, std::ostream* os) { *os << d.file; }
 };
 
 class WordServerOpenFailureTest : public WordServerTest,
@@ -215,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "password-protected"},
                       BadDocument{"poi__truncated62886.docx", "cannot read it"},
                       BadDocument{"poi__TestRobert_Flaherty.doc", ""},
-                      BadDocument{"/nonexistent/missing.doc", "does not exist"}));
+                      BadDocument{"/nonexistent/missing.doc", "does not exist"}),
+    test::FileParamName());
 
 TEST_F(WordServerTest, TheNeutralRecordPrintsNothingAndSaysSo) {
     const QString pdf = out_.filePath(QStringLiteral("never.pdf"));

@@ -4,9 +4,9 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/twips.h"
 #include "app/widgets/pointer_pictures.h"
 #include "app/widgets/qt_prompts.h"
+#include "base/twips.h"
 #include "form1_fixture.h"
 
 namespace qn::test {

@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 #include "form1_fixture.h"
 #include "fs/desktop_folder.h"
+#include "param_name.h"
 
 namespace qn::test {
 namespace {
@@ -41,6 +42,9 @@ struct StoredOptions {
     bool selected2;
     const char* stored1;  // what the store holds afterwards
     const char* stored2;
+    friend void PrintTo(const StoredOptions& o, std::ostream* os) {
+        *os << "Option1=" << o.option1 << " Option2=" << o.option2;
+    }
 };
 
 class StoredOptionsTest : public Form1Test, public ::testing::WithParamInterface<StoredOptions> {};
@@ -72,7 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredOptions{"False", "False", false, false, "False", "False"},
                       // Numbers convert: 0 is false, anything else true.
                       StoredOptions{"0", "-1", false, true, "False", "True"},
-                      StoredOptions{"2", "0", true, false, "2", "0"}));
+                      StoredOptions{"2", "0", true, false, "2", "0"}),
+    [](const ::testing::TestParamInfo<StoredOptions>& info) {
+        return test::ParamName(std::string("Option1_") + info.param.option1 + "_Option2_" +
+                               info.param.option2);
+    });
 
 TEST_F(Form1Test, StoredTextThatIsNoBooleanReportsTypeMismatchAndStartUpGoesOn) {
     WriteSetting("Option1", "Yes please");

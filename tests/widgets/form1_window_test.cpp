@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/twips.h"
+#include "base/twips.h"
 #include "form1_fixture.h"
 
 namespace qn::test {

@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
-#include "app/pointer_mode.h"
-#include "app/twips.h"
 #include "app/widgets/qt_prompts.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/pointer_mode.h"
+#include "base/twips.h"
 
 namespace qn {
 

@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
 #include "app/output_settings.h"
-#include "app/steps.h"
 #include "app/widgets/form1.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/steps.h"
+#include "filelist/add_folder.h"
 #include "filelist/add_word_files.h"
 #include "filelist/list_removal.h"
 #include "filelist/sample_files.h"
-#include "fs/add_folder.h"
 #include "fs/browse_for_folder.h"
 #include "platform/settings_store.h"
 

@@ -5,13 +5,13 @@
 #include <QIcon>
 #include <QLineEdit>
 
-#include "app/app_title.h"
-#include "app/error_report.h"
 #include "app/output_settings.h"
-#include "app/steps.h"
 #include "app/widgets/form1.h"
 #include "app/widgets/pointer_pictures.h"
 #include "app/widgets/skin.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/steps.h"
 #include "filelist/sample_files.h"
 #include "fs/desktop_folder.h"
 #include "fs/file_checks.h"

@@ -5,7 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 
 namespace qn {
 

@@ -9,7 +9,7 @@
 #include <QPixmap>
 #include <QUrl>
 
-#include "app/twips.h"
+#include "base/twips.h"
 #include "filelist/drag_reorder.h"
 #include "filelist/drop_paths.h"
 #include "filelist/list_removal.h"

@@ -1,14 +1,14 @@
-#include "fs/add_folder.h"
+#include "filelist/add_folder.h"
 
-#include "app/app_title.h"
-#include "app/error_report.h"
-#include "app/pointer_mode.h"
-#include "app/steps.h"
-#include "filelist/paced_events.h"
+#include "base/app_title.h"
+#include "base/error_report.h"
+#include "base/pointer_mode.h"
+#include "base/steps.h"
 #include "fs/browse_for_folder.h"
 #include "fs/file_attributes.h"
 #include "fs/folder_scan.h"
 #include "fs/path_helpers.h"
+#include "platform/paced_events.h"
 #include "platform/settings_store.h"
 
 namespace qn {

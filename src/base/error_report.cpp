@@ -1,6 +1,6 @@
-#include "app/error_report.h"
+#include "base/error_report.h"
 
-#include "app/app_title.h"
+#include "base/app_title.h"
 
 namespace qn {
 

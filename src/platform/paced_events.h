@@ -1,6 +1,7 @@
 #pragma once
 // Lets pending events run now and then during a long loop: often enough that the window
-// repaints and reacts, seldom enough that a long list is not laid out again after every item.
+// repaints and reacts, seldom enough that the loop's own work (a folder listing, a long list
+// laid out again after every item) is not swamped by it. Each loop picks its interval.
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "app/app_title.h"
+#include "base/app_title.h"
 
 namespace qn {
 

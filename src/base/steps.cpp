@@ -1,6 +1,6 @@
-#include "app/steps.h"
+#include "base/steps.h"
 
-#include "app/error_report.h"
+#include "base/error_report.h"
 
 namespace qn {
 
