@@ -120,6 +120,11 @@ int ChildProcess::start(const QStringList& arguments) {
     return 0;
 }
 
+void ChildProcess::captureOutput() {
+    process_.setStandardOutputFile(QString());  // an empty name ends the redirection
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
 bool ChildProcess::isRunning() const {
     return process_.state() != QProcess::NotRunning;
 }

@@ -22,6 +22,8 @@ class ChildProcess : public QObject {
     // Returns 0 when the start is under way, or the runtime error number why it cannot start:
     // 5 for an empty list, 53 for a program that is not there, 70 for one that may not be run.
     int start(const QStringList& arguments);
+    // Before start(): standard output and error go, merged, to a pipe read through process().
+    void captureOutput();
 
     bool isRunning() const;
     // The start failed after it was under way (for example an exec format error): the error

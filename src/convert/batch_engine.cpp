@@ -1,0 +1,213 @@
+#include "convert/batch_engine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTimer>
+#include <deque>
+#include <map>
+
+#include "convert/converter_command.h"
+#include "convert/converter_job.h"
+#include "convert/djvu_structure.h"
+#include "convert/render_job.h"
+#include "fs/path_helpers.h"
+#include "platform/server_pool.h"
+
+namespace qn {
+
+namespace {
+// Where a later document of the run puts its result when an earlier one has its name:
+// its full file name, "x.docx.djvu".
+QString OwnName(const QString& source, const QString& djvu) {
+    return NormalizeSlashes(FolderOf(djvu) + "/" + FileNameOf(source) + ".djvu");
+}
+}  // namespace
+
+class BatchEngine::Impl {
+  public:
+    Impl(BatchEngine& engine, QList<BatchDocument> documents, BatchOptions options)
+        : engine_(engine), options_(std::move(options)) {
+        options_.jobs = std::max(1, options_.jobs);
+        QHash<QString, int> claimed;  // result path -> document that has it
+        for (int i = 0; i < documents.size(); ++i) {
+            Entry entry;
+            entry.doc = documents[i];
+            if (claimed.contains(entry.doc.djvu)) {
+                const QString taken = entry.doc.djvu;
+                entry.doc.djvu = OwnName(entry.doc.source, taken);
+                entry.note = QString("%1 is the result of %2; this one is kept as %3")
+                                 .arg(FileNameOf(taken), documents[claimed[taken]].source,
+                                      FileNameOf(entry.doc.djvu));
+            }
+            claimed.insert(entry.doc.djvu, i);
+            entries_.push_back(entry);
+        }
+    }
+
+    void start() {
+        for (int i = 0; i < int(entries_.size()); ++i) toRender_.push_back(i);
+        QTimer::singleShot(0, &engine_, [this] { schedule(); });
+    }
+
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        toRender_.clear();
+        if (render_) render_->abandon();
+        for (auto& [index, job] : converting_) job->abandon();
+        // The server may still be writing a PDF: end it before removing what it wrote.
+        ServerPool::instance().terminateAll();
+        if (render_) render_->abandon();
+        for (int index : rendered_) QFile::remove(entries_[index].pdf);
+        rendered_.clear();
+        converting_.clear();
+        render_.reset();
+        QTimer::singleShot(0, &engine_, [this] { Q_EMIT engine_.finished(); });
+    }
+
+    int total() const { return int(entries_.size()); }
+
+  private:
+    struct Entry {
+        BatchDocument doc;
+        QString note;  // said with the result, e.g. why it has another name
+        QString pdf;
+        QElapsedTimer clock;
+    };
+
+    // Starts what may start now: the next render while fewer than jobs + 1 PDFs are on disk
+    // (rendered, waiting or being converted), and a converter for each rendered PDF while a
+    // worker is free.
+    void schedule() {
+        if (stopped_) return;
+        while (!rendered_.empty() && int(converting_.size()) < options_.jobs) startConverter();
+        if (!render_ && !toRender_.empty() &&
+            int(rendered_.size() + converting_.size()) <= options_.jobs)
+            startRender();
+        if (!render_ && toRender_.empty() && rendered_.empty() && converting_.empty() &&
+            !finished_) {
+            finished_ = true;
+            Q_EMIT engine_.finished();
+        }
+    }
+
+    void startRender() {
+        const int index = toRender_.front();
+        toRender_.pop_front();
+        Entry& entry = entries_[index];
+        entry.clock.start();
+        Q_EMIT engine_.documentStarted(index);
+        if (options_.skipExisting) {
+            if (const std::optional<int> pages = DjvuPageCount(entry.doc.djvu)) {
+                report(index, DocumentStatus::Skipped, *pages, entry.note);
+                return QTimer::singleShot(0, &engine_, [this] { schedule(); });
+            }
+        }
+        entry.pdf = HiddenTemporaryPath(FolderOf(entry.doc.djvu), ".pdf");
+        render_ = std::make_unique<RenderJob>(
+            entry.doc.source, entry.pdf,
+            RenderLimits{options_.printSeconds, options_.pdfWaitSeconds, options_.lockWaitSeconds});
+        QObject::connect(render_.get(), &RenderJob::rendered, &engine_, [this, index] {
+            renderEnded();
+            rendered_.push_back(index);
+            schedule();
+        });
+        QObject::connect(render_.get(), &RenderJob::failed, &engine_,
+                         [this, index](const QString& reason) {
+                             renderEnded();
+                             report(index, DocumentStatus::Failed, 0, reason);
+                             schedule();
+                         });
+        render_->start();
+    }
+
+    // The job signalled from inside its own call: delete it once that call has returned.
+    void renderEnded() { render_.release()->deleteLater(); }
+
+    // A core must not idle behind the last long document: when nothing is left to render, the
+    // PDFs still waiting share the free workers between them through pdf2djvu's own threads.
+    int convertThreads() const {
+        if (render_ || !toRender_.empty()) return 1;
+        const int free = options_.jobs - int(converting_.size());
+        return std::max(1, free / std::max<int>(1, int(rendered_.size())));
+    }
+
+    void startConverter() {
+        const int index = rendered_.front();
+        const int threads = convertThreads();
+        rendered_.pop_front();
+        Entry& entry = entries_[index];
+        auto job = std::make_unique<ConverterJob>(
+            entry.pdf, entry.doc.djvu,
+            ConverterSettings{ConverterProgramPath(options_.programFolder),
+                              options_.converterTimeoutSeconds, threads});
+        ConverterJob* raw = job.get();
+        QObject::connect(raw, &ConverterJob::converted, &engine_, [this, index](int pages) {
+            converterEnded(index, DocumentStatus::Converted, pages, entries_[index].note);
+        });
+        QObject::connect(raw, &ConverterJob::failed, &engine_,
+                         [this, index](const QString& reason) {
+                             converterEnded(index, DocumentStatus::Failed, 0, reason);
+                         });
+        converting_.emplace(index, std::move(job));
+        raw->start();
+    }
+
+    void converterEnded(int index, DocumentStatus status, int pages, const QString& reason) {
+        auto it = converting_.find(index);
+        if (it == converting_.end()) return;
+        output_ = it->second->output();
+        it->second.release()->deleteLater();
+        converting_.erase(it);
+        report(index, status, pages, reason);
+        output_.clear();
+        schedule();
+    }
+
+    void report(int index, DocumentStatus status, int pages, const QString& reason) {
+        const Entry& entry = entries_[index];
+        DocumentResult result;
+        result.index = index;
+        result.source = entry.doc.source;
+        result.djvu = entry.doc.djvu;
+        result.status = status;
+        result.pages = pages;
+        result.seconds = entry.clock.elapsed() / 1000.0;
+        result.reason = reason;
+        result.converterOutput = output_;
+        Q_EMIT engine_.documentDone(result);
+    }
+
+    BatchEngine& engine_;
+    BatchOptions options_;
+    std::vector<Entry> entries_;
+    std::deque<int> toRender_;
+    std::unique_ptr<RenderJob> render_;
+    std::deque<int> rendered_;  // PDFs waiting for a worker
+    std::map<int, std::unique_ptr<ConverterJob>> converting_;
+    QByteArray output_;  // the converter output of the result being reported
+    bool stopped_ = false;
+    bool finished_ = false;
+};
+
+BatchEngine::BatchEngine(QList<BatchDocument> documents, BatchOptions options, QObject* parent)
+    : QObject(parent),
+      impl_(std::make_unique<Impl>(*this, std::move(documents), std::move(options))) {}
+
+BatchEngine::~BatchEngine() = default;
+
+void BatchEngine::start() {
+    impl_->start();
+}
+
+void BatchEngine::stop() {
+    impl_->stop();
+}
+
+int BatchEngine::total() const {
+    return impl_->total();
+}
+
+}  // namespace qn

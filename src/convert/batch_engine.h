@@ -1,0 +1,69 @@
+#pragma once
+// The batch engine of the command line: a pipeline of two stages, driven by child-process
+// signals and timers on the caller's event loop.
+//   render:    the word-processor server opens document k+1, prints it to the virtual printer
+//              and quits it, through the same automation calls as the window's run;
+//   convert:   pdf2djvu converts documents k, k-1, ... on up to `jobs` workers at once.
+// At most jobs + 1 intermediate PDFs wait on disk. Results appear whole or not at all: the
+// converter writes a hidden temporary file that is checked before it takes its final name.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace qn {
+
+struct BatchDocument {
+    QString source;  // absolute path of the document
+    QString djvu;    // the wanted result path
+};
+
+struct BatchOptions {
+    int jobs = 1;                        // converter workers
+    QString programFolder;               // holds pdf2djvu/pdf2djvu
+    int converterTimeoutSeconds = 1800;  // per document
+    int printSeconds = 600;              // spooling bound
+    int pdfWaitSeconds = 60;             // the PDF must appear within this after spooling
+    int lockWaitSeconds = 300;           // waiting for another run's hold on the printer
+    bool skipExisting = false;           // leave a complete DjVu that is already there
+};
+
+enum class DocumentStatus { Converted, Failed, Skipped };
+
+struct DocumentResult {
+    int index = 0;  // into the documents given
+    QString source;
+    QString djvu;  // where the result is (converted, skipped) or would have been (failed)
+    DocumentStatus status = DocumentStatus::Failed;
+    int pages = 0;
+    double seconds = 0;          // from the start of its render to its end
+    QString reason;              // for failed: plain words; for a renamed result: why
+    QByteArray converterOutput;  // what pdf2djvu printed
+};
+
+class BatchEngine : public QObject {
+    Q_OBJECT
+  public:
+    BatchEngine(QList<BatchDocument> documents, BatchOptions options, QObject* parent = nullptr);
+    ~BatchEngine() override;
+
+    // Starts the run; returns at once. finished() follows the last documentDone().
+    void start();
+    // Stops the run: children end, intermediate and partial files are removed, documents not
+    // done are not reported. finished() follows.
+    void stop();
+
+    int total() const;
+
+  Q_SIGNALS:
+    void documentStarted(int index);
+    void documentDone(const qn::DocumentResult& result);
+    void finished();
+
+  private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qn

@@ -1,0 +1,108 @@
+#include "convert/converter_job.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "convert/djvu_structure.h"
+
+namespace qn {
+
+namespace {
+constexpr qsizetype kOutputKept = 64 * 1024;  // the tail of pdf2djvu's output
+
+QString lastLine(const QByteArray& output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
+}
+}  // namespace
+
+QString HiddenTemporaryPath(const QString& folder, const QString& suffix) {
+    for (;;) {
+        const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
+        const QString path = QDir(folder).filePath(".quennivar-" + tag + suffix);
+        if (!QFileInfo::exists(path)) return path;
+    }
+}
+
+ConverterJob::ConverterJob(QString pdf, QString djvu, ConverterSettings settings, QObject* parent)
+    : QObject(parent), pdf_(std::move(pdf)), djvu_(std::move(djvu)), settings_(settings) {
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, [this] {
+        timedOut_ = true;
+        child_.killGroup();
+    });
+    connect(&child_.process(), &QProcess::readyRead, this, [this] {
+        output_ += child_.process().readAll();
+        if (output_.size() > kOutputKept) output_ = output_.right(kOutputKept);
+    });
+    connect(&child_, &ChildProcess::ended, this, &ConverterJob::ended);
+}
+
+ConverterJob::~ConverterJob() {
+    abandon();
+}
+
+void ConverterJob::start() {
+    temporary_ = HiddenTemporaryPath(QFileInfo(djvu_).absolutePath(), ".djvu");
+    QStringList arguments{settings_.program};
+    if (settings_.threads > 1) arguments << "-j" << QString::number(settings_.threads);
+    arguments << "-o" << temporary_ << QFileInfo(pdf_).absoluteFilePath();
+    child_.captureOutput();
+    if (const int number = child_.start(arguments)) {
+        QTimer::singleShot(0, this, [this, number] {
+            finish(QString("pdf2djvu could not be started (error %1)").arg(number));
+        });
+        return;
+    }
+    timeout_.start(std::max(1, settings_.timeoutSeconds) * 1000);
+}
+
+void ConverterJob::ended() {
+    if (over_) return;
+    timeout_.stop();
+    output_ += child_.process().readAll();
+    if (child_.startFailureNumber())
+        return finish(
+            QString("pdf2djvu could not be started (error %1)").arg(child_.startFailureNumber()));
+    if (timedOut_)
+        return finish(QString("pdf2djvu was stopped after %1 seconds (ConverterTimeout)")
+                          .arg(settings_.timeoutSeconds));
+    const int code = child_.exitCode();
+    if (code != 0) {
+        const QString line = lastLine(output_);
+        return finish(QString("pdf2djvu failed (exit %1)%2")
+                          .arg(code)
+                          .arg(line.isEmpty() ? QString() : ": " + line));
+    }
+    const std::optional<int> pages = DjvuPageCount(temporary_);
+    if (!pages) return finish("the result was incomplete");
+    if (std::rename(QFile::encodeName(temporary_).constData(),
+                    QFile::encodeName(djvu_).constData()) != 0)
+        return finish(QString("cannot write %1: %2")
+                          .arg(djvu_, QString::fromLocal8Bit(std::strerror(errno))));
+    finish(QString(), *pages);
+}
+
+void ConverterJob::finish(const QString& failure, int pages) {
+    if (over_) return;
+    abandon();
+    if (failure.isEmpty())
+        Q_EMIT converted(pages);
+    else
+        Q_EMIT failed(failure);
+}
+
+void ConverterJob::abandon() {
+    over_ = true;
+    timeout_.stop();
+    child_.killGroup();
+    if (!temporary_.isEmpty()) QFile::remove(temporary_);  // gone already after the rename
+    QFile::remove(pdf_);
+}
+
+}  // namespace qn

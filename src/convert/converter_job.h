@@ -1,0 +1,56 @@
+#pragma once
+// The converter stage for one document: pdf2djvu turns the PDF into a hidden temporary DjVu in
+// the target folder; only a zero exit and a complete file take the final name. The PDF is
+// removed at the end, whatever happened. A stop or failure never touches a file that was there.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "platform/child_process.h"
+
+namespace qn {
+
+struct ConverterSettings {
+    QString program;  // pdf2djvu
+    int timeoutSeconds = 1800;
+    int threads = 1;  // pdf2djvu -j
+};
+
+class ConverterJob : public QObject {
+    Q_OBJECT
+  public:
+    ConverterJob(QString pdf, QString djvu, ConverterSettings settings, QObject* parent = nullptr);
+    ~ConverterJob() override;
+
+    void start();
+    // Kills the converter; removes the PDF and the temporary file. Nothing more is signalled.
+    void abandon();
+
+    const QByteArray& output() const { return output_; }
+
+  Q_SIGNALS:
+    void converted(int pages);
+    void failed(const QString& reason);
+
+  private:
+    void ended();
+    void finish(const QString& failure, int pages = 0);
+
+    QString pdf_;
+    QString djvu_;
+    QString temporary_;
+    ConverterSettings settings_;
+    ChildProcess child_;
+    QTimer timeout_;
+    QByteArray output_;
+    bool timedOut_ = false;
+    bool over_ = false;
+};
+
+// A hidden name of our own in `folder` that does not exist yet: ".quennivar-<random><suffix>".
+// Short, so that every legal result name still works beside it.
+QString HiddenTemporaryPath(const QString& folder, const QString& suffix);
+
+}  // namespace qn

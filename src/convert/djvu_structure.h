@@ -1,0 +1,17 @@
+#pragma once
+// Whether a file is a whole DjVu document, read from its IFF structure alone: every chunk
+// length must fit exactly inside its parent, and the outer form must end where the file ends.
+// A converter that was killed, or a disk that filled, leaves a file that fails this check even
+// when its directory still promises every page.
+
+#include <QString>
+#include <optional>
+
+namespace qn {
+
+// The number of pages of a complete DjVu file (a single-page FORM:DJVU, or the FORM:DJVU
+// components of a bundled FORM:DJVM), or nothing when the file is missing, truncated,
+// padded or not DjVu at all. An indirect DJVM (pages in other files) counts as not complete.
+std::optional<int> DjvuPageCount(const QString& path);
+
+}  // namespace qn

@@ -1,0 +1,150 @@
+#include "convert/render_job.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include "convert/pdf_writer_record.h"
+#include "convert/word1.h"
+#include "platform/runtime_error.h"
+
+namespace qn {
+
+namespace {
+constexpr int kPollMs = 50;
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+}  // namespace
+
+QString PlainReason(const QString& description) {
+    if (description.contains("password", Qt::CaseInsensitive)) return "password-protected";
+    if (description.contains("damaged, or not a Word document"))
+        return "damaged or not a Word document";
+    if (description.contains("does not exist")) return "does not exist";
+    static const QString kOpenPrefix = "The document could not be opened: ";
+    QString reason = description;
+    if (reason.startsWith(kOpenPrefix)) {
+        reason = reason.mid(kOpenPrefix.size());
+        // The server adds the path in brackets; the caller names the document itself.
+        const qsizetype bracket = reason.lastIndexOf(" (");
+        if (bracket > 0 && reason.endsWith(')')) reason.truncate(bracket);
+    }
+    return reason;
+}
+
+RenderJob::RenderJob(QString source, QString pdf, RenderLimits limits, QObject* parent)
+    : QObject(parent), source_(std::move(source)), pdf_(std::move(pdf)), limits_(limits) {
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, [this] { guarded([this] { poll(); }); });
+}
+
+RenderJob::~RenderJob() {
+    abandon();
+}
+
+template <class Step>
+void RenderJob::guarded(Step step) {
+    try {
+        step();
+    } catch (const RuntimeError& error) {
+        fail(PlainReason(error.description()));
+    }
+}
+
+void RenderJob::start() {
+    // Queued, so the caller's bookkeeping is done before the first blocking call.
+    QTimer::singleShot(0, this, [this] { guarded([this] { openDocument(); }); });
+}
+
+void RenderJob::openDocument() {
+    if (over_) return;
+    instance_ = OpenDocument(source_);
+    instance_->put("ActivePrinter", ActivePrinterFor(kPdfWriterName));
+    waiting_ = Wait::Lock;
+    waitStartedMs_ = nowMs();
+    poll();
+    if (!over_ && waiting_ == Wait::Lock) poll_.start();
+}
+
+void RenderJob::print() {
+    RedirectPdfWriter(pdf_);
+    instance_->call("PrintOut", {}, PrintOutArguments());
+    waiting_ = Wait::Spooling;
+    waitStartedMs_ = nowMs();
+    poll_.start();
+}
+
+void RenderJob::poll() {
+    if (over_) return;
+    const qint64 waited = nowMs() - waitStartedMs_;
+    switch (waiting_) {
+        case Wait::None:
+            return;
+        case Wait::Lock:
+            if (lock_.tryLock()) return print();
+            if (!lock_.error().isEmpty()) return fail(lock_.error());
+            if (waited >= qint64(limits_.lockWaitSeconds) * 1000)
+                return fail(QString("another conversion kept the virtual printer busy for %1 "
+                                    "seconds")
+                                .arg(limits_.lockWaitSeconds));
+            return;
+        case Wait::Spooling:
+            if (instance_->get("Application")
+                    .toObject()
+                    .get("BackgroundPrintingStatus")
+                    .toInt32() == 0) {
+                waiting_ = Wait::Pdf;
+                waitStartedMs_ = nowMs();
+                return poll();
+            }
+            if (waited >= qint64(limits_.printSeconds) * 1000)
+                return fail(
+                    QString("it was not printed within %1 seconds").arg(limits_.printSeconds));
+            return;
+        case Wait::Pdf:
+            if (QFileInfo::exists(pdf_)) return done();
+            if (waited >= qint64(limits_.pdfWaitSeconds) * 1000)
+                return fail("the virtual printer made no PDF");
+            return;
+    }
+}
+
+void RenderJob::done() {
+    poll_.stop();
+    waiting_ = Wait::None;
+    lock_.unlock();  // the PDF is complete: the record may be rewritten by anyone
+    try {
+        instance_->call("Quit", {}, {{"Savechanges", qint32(0)}});
+    } catch (const RuntimeError&) {
+        // The PDF is whole; an instance that will not quit is ended when dropped.
+    }
+    instance_.reset();
+    over_ = true;
+    handedOver_ = true;  // the PDF is the converter's now
+    Q_EMIT rendered();
+}
+
+void RenderJob::fail(const QString& reason) {
+    if (over_) return;
+    if (instance_) {
+        try {
+            instance_->call("Quit", {}, {{"Savechanges", qint32(0)}});
+        } catch (const RuntimeError&) {
+        }
+    }
+    abandon();
+    Q_EMIT failed(reason);
+}
+
+void RenderJob::abandon() {
+    poll_.stop();
+    waiting_ = Wait::None;
+    over_ = true;
+    instance_.reset();  // an instance dropped without Quit is ended by its server
+    lock_.unlock();
+    if (!handedOver_) QFile::remove(pdf_);
+}
+
+}  // namespace qn
