@@ -3,7 +3,7 @@
 #   1. quennivar-convert (one run over all documents);
 #   2. the plain pipeline a Linux user would script: one `soffice --headless --convert-to pdf`
 #      call for all files, then pdf2djvu for each PDF.
-# Usage: bench/convert_benchmark.sh PROGRAM_FOLDER DOCUMENT_FOLDER
+# Usage: bench/convert_benchmark.sh PROGRAM_FOLDER [DOCUMENT_FOLDER]   (default: tests/data)
 #        bench/convert_benchmark.sh PROGRAM_FOLDER --small N   (N copies of the samples)
 set -euo pipefail
 prog=$(cd "${1:?program folder}" && pwd)
@@ -19,7 +19,8 @@ if [ "${2:-}" = "--small" ]; then
     cp "$s" "$work/in/$(printf '%03d' "$i")-$(basename "$s")"
   done
 else
-  cp "${2:?document folder}"/*.do* "${2}"/*.rtf "$work/in/" 2>/dev/null || true
+  documents=${2:-$(dirname "$0")/../tests/data}
+  cp "$documents"/*.do* "$documents"/*.rtf "$work/in/" 2>/dev/null || true
 fi
 total=$(find "$work/in" -type f | wc -l)
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every corpus document through the real word server (client API -> quennivar-wordserver
-# -> LibreOffice) and prints page counts against MANIFEST.tsv, with seconds per document.
+# -> LibreOffice) and prints page counts against plain soffice on this machine and MANIFEST.tsv,
+# with seconds per document. The documents are tests/data.
 # Usage: bench/corpus_pagecounts.sh [build-dir]
 set -eu
 build=${1:-$(dirname "$0")/../build}

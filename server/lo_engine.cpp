@@ -9,6 +9,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -20,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <thread>
 #include <vector>
 
@@ -30,6 +30,7 @@
 #include "platform/runtime_error.h"
 #include "server_errors.h"
 #include "stale_pipes.h"
+#include "write_failure.h"
 
 namespace qn::server {
 
@@ -37,6 +38,9 @@ using namespace css;
 using rtl::OUString;
 
 namespace {
+
+// How long soffice may take to end once its connection broke, to be told a crash.
+constexpr std::chrono::milliseconds kCrashGrace{2000};
 
 OUString toOU(const QString& s) {
     return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
@@ -84,10 +88,9 @@ uno::Reference<uno::XComponentContext> localContext() {
     return context;
 }
 
-RuntimeError openError(const QString& reason, const QString& path) {
+RuntimeError openError(const QString& reason, const QString& path, int number = errc::kOpenFailed) {
     return RuntimeError(
-        errc::kOpenFailed,
-        QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path));
+        number, QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path));
 }
 
 void requireReadableFile(const QFileInfo& info, const QString& path) {
@@ -98,6 +101,7 @@ void requireReadableFile(const QFileInfo& info, const QString& path) {
                                .arg(path));
     if (!info.isFile()) throw openError(QStringLiteral("it is not a file"), path);
     if (!info.isReadable()) throw openError(QStringLiteral("the file cannot be read"), path);
+    if (info.size() == 0) throw openError(QStringLiteral("the file is empty"), path);
 }
 
 // As --convert-to loads for conversion, plus: no questions, no macros, no link updates.
@@ -134,6 +138,7 @@ QString whyNotLoaded(bool loadedOtherKind, const QString& failure,
 
 class LoDocument {
   public:
+    QString path;
     uno::Reference<lang::XComponent> component;
     std::shared_ptr<MainThreadSession> session;
     int generation = 0;
@@ -152,6 +157,8 @@ struct LoEngine::Load {
     uno::Reference<lang::XComponent> component;
     QString failure;
     bool isText = false;
+    bool bridgeGone = false;     // the connection to soffice broke during the call
+    bool strayDocument = false;  // loaded, not ours, and it could not be closed
 
     void run(const uno::Reference<frame::XDesktop2>& desktop) {
         try {
@@ -160,12 +167,20 @@ struct LoEngine::Load {
             uno::Reference<lang::XServiceInfo> service(loaded, uno::UNO_QUERY);
             isText = service.is() &&
                      service->supportsService(OUString("com.sun.star.text.TextDocument"));
+            component = loaded;
             if (loaded.is() && !isText) {
                 // A spreadsheet or drawing behind a Word name is not ours to print.
+                strayDocument = true;
                 uno::Reference<util::XCloseable> closeable(loaded, uno::UNO_QUERY);
-                if (closeable.is()) closeable->close(true);
+                if (closeable.is())
+                    closeable->close(true);
+                else
+                    loaded->dispose();
+                strayDocument = false;
             }
-            component = loaded;
+        } catch (const lang::DisposedException& e) {
+            failure = toQ(e.Message);
+            bridgeGone = true;
         } catch (const uno::Exception& e) {
             failure = toQ(e.Message);
         }
@@ -184,16 +199,24 @@ bool LoEngine::isRunning() {
     return connection_ && process_.running();
 }
 
-void LoEngine::ensureProfile() {
-    if (!profileDir_.isEmpty() && QFileInfo(profileDir_).isDir()) return;
-    profileDir_ = MakeLibreOfficeProfile();
+void LoEngine::ensureFolder() {
+    if (folder_ && folder_->exists()) return;
+    folder_.reset();
+    folder_ = std::make_unique<PrivateFolder>();
+    WriteLibreOfficeProfile(folder_->profile());
+}
+
+QString LoEngine::printFolder() {
+    std::lock_guard lock(mutex_);
+    ensureFolder();
+    return folder_->printing();
 }
 
 void LoEngine::startLocked() {
     stopLocked();
-    ensureProfile();
+    ensureFolder();
     const auto context = localContext();
-    const QString profileUrl = fileUrl(profileDir_);
+    const QString profileUrl = fileUrl(folder_->profile());
     const auto deadline = std::chrono::steady_clock::now() + options_.startTimeout;
     int restarts = 0;
     for (;;) {
@@ -201,10 +224,11 @@ void LoEngine::startLocked() {
         const QString pipe = QStringLiteral("quennivar-wordserver-%1-%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(generation_);
-        const QSet<QString> pipesBefore = LibreOfficePipes();
-        process_.start(profileUrl, pipe);
-        ++startCount_;
+        // Listed before it exists, so even a server killed now leaves nothing unlisted.
         ownPipes_.insert(LibreOfficePipePath(pipe));
+        folder_->recordPipes(ownPipes_);
+        process_.start(profileUrl, pipe, folder_->temp());
+        ++startCount_;
         const OUString url =
             toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         bool restartWanted = false;
@@ -219,8 +243,9 @@ void LoEngine::startLocked() {
                 connection->remoteContext = remote;
                 connection->desktop = frame::Desktop::create(remote);
                 connection_ = std::move(connection);
-                // Its own single-instance pipe, to clean up should it have to be killed.
-                ownPipes_.unite(LibreOfficePipes().subtract(pipesBefore));
+                // Its own single-instance pipe too, to clean up should it have to be killed.
+                ownPipes_.unite(LibreOfficePipesOf(process_.pid()));
+                folder_->recordPipes(ownPipes_);
                 loadsSinceStart_ = 0;
                 needsRestart_ = false;
                 return;
@@ -262,6 +287,7 @@ void LoEngine::stopLocked() {
     openDocuments_ = 0;
     RemoveStalePipes(ownPipes_);
     ownPipes_.clear();
+    if (folder_) folder_->recordPipes({});
 }
 
 void LoEngine::stop() {
@@ -272,16 +298,17 @@ void LoEngine::stop() {
         lock.lock();
     }
     stopLocked();
-    if (!profileDir_.isEmpty()) {
-        QDir(profileDir_).removeRecursively();
-        profileDir_.clear();
-    }
+    folder_.reset();
 }
 
 void LoEngine::stopIfIdle() {
-    std::lock_guard lock(mutex_);
-    if (!connection_ || openDocuments_ > 0) return;
-    if (std::chrono::steady_clock::now() - lastUse_ >= options_.idleStop) stopLocked();
+    // A call in flight: not idle, and the request loop must not wait for it.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !connection_ || openDocuments_ > 0) return;
+    // One that ended on its own: its pipes go now, not at the next document. (With documents
+    // open, their next call tells the crash.)
+    if (!process_.running() || std::chrono::steady_clock::now() - lastUse_ >= options_.idleStop)
+        stopLocked();
 }
 
 void LoEngine::ensureStarted() {
@@ -291,24 +318,32 @@ void LoEngine::ensureStarted() {
     startLocked();
 }
 
-void LoEngine::failCall(const QString& what, const QString& detail, bool timedOut) {
+void LoEngine::failEngine(const QString& what, bool timedOut) {
     // Whatever state LibreOffice is in now, the next document gets a fresh one.
     needsRestart_ = true;
-    if (timedOut) {
-        stopLocked();
+    const bool ended = !process_.running();
+    stopLocked();
+    if (timedOut)
         throw RuntimeError(errc::kEngineFailed,
                            QStringLiteral("LibreOffice did not answer within %1 seconds while %2; "
                                           "it was stopped.")
                                .arg(options_.callTimeout.count() / 1000)
                                .arg(what));
-    }
-    if (!process_.running()) {
-        stopLocked();
+    if (ended)
         throw RuntimeError(errc::kEngineFailed,
                            QStringLiteral("LibreOffice ended unexpectedly while %1.").arg(what));
+    throw RuntimeError(
+        errc::kEngineFailed,
+        QStringLiteral("LibreOffice stopped answering while %1; it was stopped.").arg(what));
+}
+
+bool LoEngine::endsWithin(std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    while (process_.running()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    throw RuntimeError(errc::kEngineFailed,
-                       QStringLiteral("LibreOffice failed while %1: %2").arg(what, detail));
+    return true;
 }
 
 bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut) {
@@ -339,7 +374,7 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     const auto session = beginLoadSession(path);
     runLoad(*session, load, path);
     if (!load->component.is() || !load->isText) failUnloaded(*session, *load, *handler, path);
-    return openedDocument(*load, session);
+    return openedDocument(*load, session, info.absoluteFilePath());
 }
 
 std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
@@ -351,7 +386,7 @@ std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& pat
         needsRestart_ = true;
         if (!process_.running()) stopLocked();
         throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)),
-                        path);
+                        path, errc::kEngineFailed);
     }
     sessions_.push_back(session);
     return session;
@@ -364,12 +399,15 @@ void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& 
     const bool ran = runBounded(
         session, [load, desktop] { load->run(desktop); }, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
-    if (!ran || timedOut || !process_.running()) {
+    // Only a call that ran to its end may be read: one given up on may still be writing.
+    const bool broken = ran && load->bridgeGone;
+    if (!ran || timedOut || broken || !process_.running()) {
         session.end();
+        if (broken) endsWithin(kCrashGrace);
         try {
-            failCall(QStringLiteral("opening the document"), load->failure, timedOut || !ran);
+            failEngine(QStringLiteral("opening the document"), timedOut || !ran);
         } catch (const RuntimeError& e) {
-            throw openError(e.description(), path);
+            throw openError(e.description(), path, e.number());
         }
     }
 }
@@ -377,13 +415,16 @@ void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& 
 void LoEngine::failUnloaded(MainThreadSession& session, const Load& load,
                             const AbortingInteractionHandler& handler, const QString& path) {
     session.end();
-    needsRestart_ = true;
+    // A document LibreOffice cannot read leaves it as it was; one it could not close does not.
+    if (load.strayDocument) needsRestart_ = true;
     throw openError(whyNotLoaded(load.component.is(), load.failure, handler), path);
 }
 
 std::shared_ptr<LoDocument> LoEngine::openedDocument(const Load& load,
-                                                     std::shared_ptr<MainThreadSession> session) {
+                                                     std::shared_ptr<MainThreadSession> session,
+                                                     const QString& path) {
     auto document = std::make_shared<LoDocument>();
+    document->path = path;
     document->component = load.component;
     document->session = std::move(session);
     document->generation = generation_;
@@ -396,7 +437,7 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     lastUse_ = std::chrono::steady_clock::now();
     if (document.closed || document.generation != generation_ || !connection_)
         throw RuntimeError(errc::kPrintFailed,
-                           QStringLiteral("The document is no longer open in LibreOffice."));
+                           QStringLiteral("the document is no longer open in LibreOffice"));
     // What --convert-to passes for a PDF.
     const std::vector<beans::PropertyValue> props{
         prop("Overwrite", uno::Any(true)),
@@ -404,28 +445,40 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     };
     const uno::Sequence<beans::PropertyValue> args(props.data(), props.size());
     const OUString url = toOU(fileUrl(pdfPath));
-    auto failure = std::make_shared<QString>();
-    auto stored = std::make_shared<bool>(false);
+    struct Store {
+        bool stored = false;
+        bool bridgeGone = false;
+        QString failure;
+    };
+    auto store = std::make_shared<Store>();
     bool timedOut = false;
     const bool ran = runBounded(
         *document.session,
-        [component = document.component, url, args, failure, stored] {
+        [component = document.component, url, args, store] {
             try {
                 // Even a query is a call into soffice: everything runs bounded, in the session.
                 uno::Reference<frame::XStorable> storable(component, uno::UNO_QUERY_THROW);
                 storable->storeToURL(url, args);
-                *stored = true;
+                store->stored = true;
+            } catch (const lang::DisposedException& e) {
+                store->failure = toQ(e.Message);
+                store->bridgeGone = true;
             } catch (const uno::Exception& e) {
-                *failure = toQ(e.Message);
+                store->failure = toQ(e.Message);
             }
         },
         &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
-    if (!ran || !*stored || timedOut) {
-        QString detail = *failure;
-        if (detail.isEmpty()) detail = QStringLiteral("the PDF could not be written");
-        failCall(QStringLiteral("writing the PDF"), detail, timedOut || !ran);
+    const bool broken = ran && store->bridgeGone;
+    if (!ran || timedOut || broken || !process_.running()) {
+        if (broken) endsWithin(kCrashGrace);
+        failEngine(QStringLiteral("writing the PDF of %1").arg(document.path), timedOut || !ran);
     }
+    // LibreOffice is fine; only this file could not be written.
+    if (!store->stored)
+        throw RuntimeError(
+            errc::kPrintFailed,
+            LibreOfficeWriteFailureReason(store->failure, QFileInfo(pdfPath).absolutePath()));
 }
 
 void LoEngine::close(LoDocument& document) {

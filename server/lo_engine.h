@@ -2,8 +2,10 @@
 // The LibreOffice engine: a headless soffice of our own, reached over a UNO pipe. Loads a
 // document hidden and read-only, exports it with writer_pdf_Export (the code path of
 // `soffice --convert-to pdf`), closes it. Every call to LibreOffice is bounded by a watchdog
-// that kills soffice on expiry. soffice is restarted after a number of documents, after any
-// failed or timed-out call, and is stopped when idle.
+// that kills soffice on expiry. soffice is restarted after a number of documents and after it
+// crashed, hung or stopped answering, and is stopped when idle. A document it cannot open or
+// write leaves it running for the next one. It runs in the server's private folder, which goes
+// with the engine.
 //
 // open() and stopIfIdle() belong to the thread that owns the engine (they may start soffice);
 // exportPdf() and close() may run on a worker thread. Calls are serialised.
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "private_folder.h"
 #include "soffice_process.h"
 #include "watchdog.h"
 
@@ -41,17 +44,25 @@ class LoEngine {
     LoEngine& operator=(const LoEngine&) = delete;
 
     // Throws RuntimeError 53 for a missing file, errc::kOpenFailed with "The document could not
-    // be opened: <reason>" for anything LibreOffice cannot load as a text document.
+    // be opened: <reason>" for anything LibreOffice cannot load as a text document, and
+    // errc::kEngineFailed with the same beginning when LibreOffice crashed or hung meanwhile.
     std::shared_ptr<LoDocument> open(const QString& path);
-    // Writes the PDF to exactly `pdfPath` (overwriting). Throws RuntimeError on failure.
+    // Writes the PDF to exactly `pdfPath` (overwriting). Throws RuntimeError errc::kPrintFailed
+    // with the reason ("no space left in FOLDER", ...) when LibreOffice could not write it, and
+    // errc::kEngineFailed when LibreOffice crashed or hung meanwhile.
     void exportPdf(LoDocument& document, const QString& pdfPath);
     // Closes without saving. Never throws.
     void close(LoDocument& document);
 
-    // Stops soffice when no document is open and nothing happened for the idle time.
+    // Stops soffice when no document is open and nothing happened for the idle time, or it has
+    // ended on its own (its pipe sockets go with it). Returns at once while a call is in flight.
     void stopIfIdle();
-    // Stops soffice now (documents become dead) and removes the profile.
+    // Stops soffice now (documents become dead) and removes the private folder.
     void stop();
+
+    // The folder of the private folder where PDFs are written before they go to their target.
+    // Throws RuntimeError errc::kEngineFailed when no private folder can be made.
+    QString printFolder();
 
     bool isRunning();
     // How often soffice was started: lets tests see recycling.
@@ -68,14 +79,19 @@ class LoEngine {
     [[noreturn]] void failUnloaded(MainThreadSession& session, const Load& load,
                                    const AbortingInteractionHandler& handler, const QString& path);
     std::shared_ptr<LoDocument> openedDocument(const Load& load,
-                                               std::shared_ptr<MainThreadSession> session);
+                                               std::shared_ptr<MainThreadSession> session,
+                                               const QString& path);
 
     void ensureStarted();
     void startLocked();
     void stopLocked();
     void closeLocked(LoDocument& document);
-    void ensureProfile();
-    [[noreturn]] void failCall(const QString& what, const QString& detail, bool timedOut);
+    void ensureFolder();
+    // soffice crashed, hung or stopped answering while doing `what`: it is stopped, and the
+    // failure is reported as errc::kEngineFailed.
+    [[noreturn]] void failEngine(const QString& what, bool timedOut);
+    // After the connection broke: whether soffice ends within a moment (it crashed).
+    bool endsWithin(std::chrono::milliseconds grace);
     // Runs `work` on soffice's main thread, bounded by the watchdog. False when it did not run
     // to its end.
     bool runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut);
@@ -87,7 +103,7 @@ class LoEngine {
     Watchdog watchdog_;
     std::unique_ptr<Connection> connection_;
     std::vector<std::weak_ptr<MainThreadSession>> sessions_;
-    QString profileDir_;
+    std::unique_ptr<PrivateFolder> folder_;
     QSet<QString> ownPipes_;
     int generation_ = 0;
     int startCount_ = 0;

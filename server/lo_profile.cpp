@@ -1,14 +1,7 @@
 #include "lo_profile.h"
 
-#include <stdlib.h>
-
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-
-#include "platform/runtime_error.h"
-#include "server_errors.h"
 
 namespace qn::server {
 
@@ -26,25 +19,10 @@ const char kRegistryModifications[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 }  // namespace
 
-QString MakeLibreOfficeProfile() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    base += QStringLiteral("/quennivar");
-    QDir().mkpath(base);
-    QByteArray templ = QFile::encodeName(
-        base + QStringLiteral("/lo-profile-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
-    if (!mkdtemp(templ.data())) {
-        templ = QFile::encodeName(QDir::tempPath() + QStringLiteral("/quennivar-lo-XXXXXX"));
-        if (!mkdtemp(templ.data()))
-            throw RuntimeError(
-                errc::kEngineFailed,
-                QStringLiteral("No folder for LibreOffice's profile could be made."));
-    }
-    const QString profileDir = QFile::decodeName(templ);
+void WriteLibreOfficeProfile(const QString& profileDir) {
     QDir().mkpath(profileDir + QStringLiteral("/user"));
     QFile xcu(profileDir + QStringLiteral("/user/registrymodifications.xcu"));
     if (xcu.open(QIODevice::WriteOnly)) xcu.write(kRegistryModifications);
-    return profileDir;
 }
 
 }  // namespace qn::server

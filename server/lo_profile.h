@@ -6,8 +6,7 @@
 
 namespace qn::server {
 
-// Makes a new profile folder in the user's cache (else the temporary folder) and returns its
-// path. Throws RuntimeError errc::kEngineFailed when no folder can be made.
-QString MakeLibreOfficeProfile();
+// Writes the profile's settings into the folder `profileDir` (which exists).
+void WriteLibreOfficeProfile(const QString& profileDir);
 
 }  // namespace qn::server

@@ -11,6 +11,7 @@
 
 #include "lo_engine.h"
 #include "object_model.h"
+#include "private_folder.h"
 #include "request_loop.h"
 #include "soffice_process.h"
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    // What servers that were killed left behind: their folders and LibreOffice's pipes.
+    qn::server::SweepAbandonedFolders();
 
     int code = 0;
     {

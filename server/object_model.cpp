@@ -270,7 +270,8 @@ void ObjectModel::printOut(const wire::Request& request) {
     auto lo = instance_->documents.back().lo;
     LoEngine* engine = &engine_;
     auto work = [engine, lo] {
-        PrintToVirtualPrinter([&](const QString& path) { engine->exportPdf(*lo, path); });
+        PrintToVirtualPrinter(engine->printFolder(),
+                              [&](const QString& path) { engine->exportPdf(*lo, path); });
     };
     if (background)
         instance_->job.startInBackground(std::move(work));

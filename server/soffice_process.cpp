@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 #include "platform/runtime_error.h"
@@ -35,7 +38,27 @@ QString SofficeProcess::program() {
     return QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
 }
 
-void SofficeProcess::start(const QString& profileUrl, const QString& pipeName) {
+namespace {
+
+// Our environment, with the temporary folder LibreOffice uses (a luNNNN.tmp per process, left
+// behind when it is killed) pointing at `tempFolder`.
+std::vector<QByteArray> environmentWithTemp(const QString& tempFolder) {
+    static const char* const kNames[] = {"TMPDIR=", "TMP=", "TEMP="};
+    std::vector<QByteArray> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const QByteArray text(*entry);
+        if (std::none_of(std::begin(kNames), std::end(kNames),
+                         [&](const char* name) { return text.startsWith(name); }))
+            env.push_back(text);
+    }
+    for (const char* name : kNames) env.push_back(name + QFile::encodeName(tempFolder));
+    return env;
+}
+
+}  // namespace
+
+void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
+                           const QString& tempFolder) {
     kill();
     const QByteArray exe = program().toLocal8Bit();
     if (!QFileInfo(program()).isExecutable())
@@ -58,6 +81,10 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<QByteArray> env = environmentWithTemp(tempFolder);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     const QByteArray logPath = qgetenv("QN_SOFFICE_LOG");
 
@@ -87,7 +114,7 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName) {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGPIPE, SIG_DFL);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     // Also from the parent, so the group exists before anyone signals it.

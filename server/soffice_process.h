@@ -1,6 +1,7 @@
 #pragma once
-// A headless LibreOffice process of our own: its own process group, its own profile, killed
-// with the server. LibreOffice's chatter goes to /dev/null; none of our descriptors leak into it.
+// A headless LibreOffice process of our own: its own process group, its own profile and
+// temporary folder, killed with the server. LibreOffice's chatter goes to /dev/null; none of our
+// descriptors leak into it.
 
 #include <sys/types.h>
 #include <QString>
@@ -16,10 +17,11 @@ class SofficeProcess {
     SofficeProcess(const SofficeProcess&) = delete;
     SofficeProcess& operator=(const SofficeProcess&) = delete;
 
-    // Starts soffice.bin listening on the named pipe. Must be called from a thread that lives
-    // as long as the process (the death signal follows the thread that forked). Throws
-    // RuntimeError when the program cannot be started.
-    void start(const QString& profileUrl, const QString& pipeName);
+    // Starts soffice.bin listening on the named pipe, with `tempFolder` as its temporary folder
+    // (TMPDIR, TMP, TEMP). Must be called from a thread that lives as long as the process (the
+    // death signal follows the thread that forked). Throws RuntimeError when the program cannot
+    // be started.
+    void start(const QString& profileUrl, const QString& pipeName, const QString& tempFolder);
 
     // True while the process runs; reaps it when it has ended.
     bool running();

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <cerrno>
 #include <cstring>
 
@@ -20,30 +21,50 @@ QString prefix() {
     return QStringLiteral("OSL_PIPE_%1_").arg(getuid());
 }
 
-bool isStaleSocket(const QString& path) {
+enum class Socket { Stale, Live, Other };
+
+Socket probe(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
     if (lstat(native.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
-        return false;
+        return Socket::Other;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof(address.sun_path)) return false;
+    if (size_t(native.size()) >= sizeof(address.sun_path)) return Socket::Other;
     std::memcpy(address.sun_path, native.constData(), native.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return Socket::Live;
     const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
                          errno == ECONNREFUSED;
     ::close(fd);
-    return refused;
+    return refused ? Socket::Stale : Socket::Live;
 }
 
 }  // namespace
 
-QSet<QString> LibreOfficePipes() {
+QSet<QString> LibreOfficePipesOf(pid_t pid) {
+    // Socket inode -> path, for every bound Unix socket; then the ones among its descriptors.
+    QHash<QByteArray, QString> bound;
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (table.open(QIODevice::ReadOnly)) {
+        table.readLine();  // the header
+        while (!table.atEnd()) {
+            const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+            if (fields.size() >= 8) bound.insert(fields[6], QFile::decodeName(fields[7]));
+        }
+    }
+    const QString ours = kPipeFolder + QLatin1Char('/') + prefix();
     QSet<QString> result;
-    const QStringList names =
-        QDir(kPipeFolder).entryList({prefix() + QLatin1Char('*')}, QDir::System | QDir::Files);
-    for (const QString& name : names) result.insert(kPipeFolder + QLatin1Char('/') + name);
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char link[64];
+        const ssize_t n =
+            readlink(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), link, sizeof link);
+        const QByteArray target(link, n > 0 ? n : 0);
+        if (!target.startsWith("socket:[") || !target.endsWith(']')) continue;
+        const QString path = bound.value(target.mid(8, target.size() - 9));
+        if (path.startsWith(ours)) result.insert(path);
+    }
     return result;
 }
 
@@ -51,9 +72,24 @@ QString LibreOfficePipePath(const QString& name) {
     return kPipeFolder + QLatin1Char('/') + prefix() + name;
 }
 
-void RemoveStalePipes(const QSet<QString>& paths) {
-    for (const QString& path : paths)
-        if (isStaleSocket(path)) QFile::remove(path);
+QSet<QString> RemoveStalePipes(const QSet<QString>& paths) {
+    // Only LibreOffice's sockets of this user: a list read from a folder is not trusted further.
+    const QString ours = kPipeFolder + QLatin1Char('/') + prefix();
+    QSet<QString> live;
+    for (const QString& path : paths) {
+        if (!path.startsWith(ours) || path.contains(QLatin1String("/.."))) continue;
+        switch (probe(path)) {
+            case Socket::Stale:
+                QFile::remove(path);
+                break;
+            case Socket::Live:
+                live.insert(path);
+                break;
+            case Socket::Other:
+                break;
+        }
+    }
+    return live;
 }
 
 }  // namespace qn::server

@@ -1,7 +1,7 @@
 #include "virtual_printer.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "place_file.h"
 #include "platform/registry.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
+#include "write_failure.h"
 
 namespace qn::server {
 
@@ -36,25 +38,31 @@ RuntimeError printFailed(const QString& why) {
                             .arg(why));
 }
 
-QString errnoText() {
-    return QString::fromLocal8Bit(strerror(errno));
+QString errnoText(int error) {
+    return QString::fromLocal8Bit(strerror(error));
 }
 
-void syncPath(const QByteArray& path, int flags) {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
+// Refuses a folder the PDF could not be put in before anything is rendered.
+void requireWritableFolder(const QString& folder) {
+    if (faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return;
+    const int error = errno;
+    const QString reason = WriteFailureReason(error, folder);
+    throw printFailed(
+        !reason.isEmpty()
+            ? reason
+            : QStringLiteral("the folder is not writable (%1: %2)").arg(folder, errnoText(error)));
 }
 
-// Read without changing it: umask() would race with other threads creating files.
-mode_t currentUmask() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-    }
-    return 022;
+// A fresh folder for one job: LibreOffice's leftovers go with it.
+QString makeJobFolder(const QString& workFolder) {
+    QByteArray templ = QFile::encodeName(workFolder + QStringLiteral("/job-XXXXXX"));
+    if (mkdtemp(templ.data())) return QFile::decodeName(templ);
+    const int error = errno;
+    const QString reason = WriteFailureReason(error, workFolder);
+    throw printFailed(!reason.isEmpty() ? reason
+                                        : QStringLiteral("no working folder could be made (%1: %2)")
+                                              .arg(workFolder, errnoText(error)));
 }
 
 }  // namespace
@@ -70,7 +78,8 @@ Redirection ReadRedirection() {
     return result;
 }
 
-void PrintToVirtualPrinter(const std::function<void(const QString& path)>& render) {
+void PrintToVirtualPrinter(const QString& workFolder,
+                           const std::function<void(const QString& path)>& render) {
     Redirection redirection;
     try {
         redirection = ReadRedirection();
@@ -90,33 +99,28 @@ void PrintToVirtualPrinter(const std::function<void(const QString& path)>& rende
         throw printFailed(QStringLiteral("the folder does not exist (%1)").arg(folder));
     if (info.isDir())
         throw printFailed(QStringLiteral("a folder has the output file's name (%1)").arg(target));
+    requireWritableFolder(folder);
 
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() +
-                                        QStringLiteral(".partial-XXXXXX"));
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw printFailed(
-            QStringLiteral("the folder is not writable (%1: %2)").arg(folder, errnoText()));
-    ::close(fd);
-    const QString tempPath = QFile::decodeName(temp);
+    const QString job = makeJobFolder(workFolder);
     try {
-        render(tempPath);
-        QFile written(tempPath);
+        const QString staged = job + QStringLiteral("/document.pdf");
+        try {
+            render(staged);
+        } catch (const RuntimeError& e) {
+            if (e.number() == errc::kPrintFailed) throw printFailed(e.description());
+            throw;
+        }
+        QFile written(staged);
         if (!written.open(QIODevice::ReadOnly) || !written.read(5).startsWith("%PDF-"))
             throw printFailed(QStringLiteral("the rendered file is not a PDF"));
         written.close();
-        syncPath(temp, O_RDONLY);
-        // An ordinary file for the user, not the private mode of a temporary one.
-        const mode_t mask = currentUmask();
-        chmod(temp.constData(), 0666 & ~mask);
-        if (rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-            throw printFailed(
-                QStringLiteral("it cannot be put in place (%1: %2)").arg(target, errnoText()));
-        syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+        const QString failure = PlaceFile(staged, target);
+        if (!failure.isEmpty()) throw printFailed(failure);
     } catch (...) {
-        unlink(temp.constData());
+        QDir(job).removeRecursively();
         throw;
     }
+    QDir(job).removeRecursively();
 }
 
 }  // namespace qn::server

@@ -1,9 +1,11 @@
 #pragma once
 // The virtual printer on port CPW2:. At job time it reads the redirection record from the
 // registry (Software\Velmarist PDF Writer: OutputFile, BypassSaveAs) and renders the document
-// as PDF there. The PDF is written under a temporary name in the target folder, synced, and
-// renamed into place, so the file appears only when it is complete. There is no save dialog on
-// Linux: without a redirection the job fails and prints nothing.
+// as PDF there. The PDF is written in a folder of the server's own (LibreOffice leaves its
+// luNNNN.tmp beside what it writes), synced, and moved into place: renamed when both are on one
+// file system, else copied to a hidden temporary name in the target folder and renamed. So the
+// file appears only when it is complete, and nothing else is left in the target folder. There is
+// no save dialog on Linux: without a redirection the job fails and prints nothing.
 
 #include <QString>
 #include <functional>
@@ -24,10 +26,12 @@ struct Redirection {
 // BypassSaveAs other than "1" is the neutral state.
 Redirection ReadRedirection();
 
-// Renders to the redirected path: `render(path)` must write the PDF to exactly `path` (a fresh
-// temporary file beside the target). Throws RuntimeError: errc::kNoOutputFile in the neutral
-// state, errc::kPrintFailed when the folder is missing or not writable or the render fails.
-// Leaves no partial file behind.
-void PrintToVirtualPrinter(const std::function<void(const QString& path)>& render);
+// Renders to the redirected path: `render(path)` must write the PDF to exactly `path` (in a
+// fresh folder made in `workFolder`, removed afterwards). Throws RuntimeError:
+// errc::kNoOutputFile in the neutral state, errc::kPrintFailed when the folder is missing, not
+// writable or full, or the render fails with errc::kPrintFailed (its reason is kept); any other
+// failure of the render passes unchanged. Leaves no partial file behind.
+void PrintToVirtualPrinter(const QString& workFolder,
+                           const std::function<void(const QString& path)>& render);
 
 }  // namespace qn::server

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/child_process.h"
+#include "platform/exit_cleanup.h"
 #include "platform/server_pool.h"
 
 namespace qn {
@@ -14,6 +15,7 @@ void EndProgram(int exitCode) {
     // pool kills what does not end within its grace period.
     ServerPool::instance().terminateAll();
     KillAllChildren();
+    RemovePendingFiles();  // only now: a killed child can no longer rename one into place
     std::fflush(nullptr);
     ::_exit(exitCode);
 }

@@ -11,8 +11,10 @@
 #include "convert/converter_command.h"
 #include "convert/converter_job.h"
 #include "convert/djvu_structure.h"
+#include "convert/pdf_writer_record.h"
 #include "convert/render_job.h"
 #include "fs/path_helpers.h"
+#include "platform/print_lock.h"
 #include "platform/server_pool.h"
 
 namespace qn {
@@ -55,19 +57,30 @@ class BatchEngine::Impl {
         if (stopped_) return;
         stopped_ = true;
         toRender_.clear();
-        if (render_) render_->abandon();
-        for (auto& [index, job] : converting_) job->abandon();
-        // The server may still be writing a PDF: end it before removing what it wrote.
-        ServerPool::instance().terminateAll();
-        if (render_) render_->abandon();
+        converting_.clear();  // each job kills its converter and removes its files
         for (int index : rendered_) QFile::remove(entries_[index].pdf);
         rendered_.clear();
-        converting_.clear();
-        render_.reset();
+        // Ending the servers makes a call in flight fail at once; the render job then unwinds
+        // and reports, and only then is the stop complete. A job between calls ends here.
+        ServerPool::instance().terminateAll();
+        if (render_ && !render_->inCall()) render_.reset();
+        if (!render_) completeStop();
+    }
+
+    void completeStop() {
+        resetRecord();
         QTimer::singleShot(0, &engine_, [this] { Q_EMIT engine_.finished(); });
     }
 
     int total() const { return int(entries_.size()); }
+
+    // Leaves the printer's record neutral, as the window's run does; while another run holds
+    // the lock the record is that run's.
+    static void resetRecord() {
+        PrintLock lock;
+        if (!lock.tryLock()) return;
+        if (PdfWriterRedirected()) ResetPdfWriter();
+    }
 
   private:
     struct Entry {
@@ -89,6 +102,7 @@ class BatchEngine::Impl {
         if (!render_ && toRender_.empty() && rendered_.empty() && converting_.empty() &&
             !finished_) {
             finished_ = true;
+            resetRecord();
             Q_EMIT engine_.finished();
         }
     }
@@ -111,12 +125,14 @@ class BatchEngine::Impl {
             RenderLimits{options_.printSeconds, options_.pdfWaitSeconds, options_.lockWaitSeconds});
         QObject::connect(render_.get(), &RenderJob::rendered, &engine_, [this, index] {
             renderEnded();
+            if (stopped_) return stopAfterRender(index);
             rendered_.push_back(index);
             schedule();
         });
         QObject::connect(render_.get(), &RenderJob::failed, &engine_,
                          [this, index](const QString& reason) {
                              renderEnded();
+                             if (stopped_) return stopAfterRender(index);
                              report(index, DocumentStatus::Failed, 0, reason);
                              schedule();
                          });
@@ -125,6 +141,12 @@ class BatchEngine::Impl {
 
     // The job signalled from inside its own call: delete it once that call has returned.
     void renderEnded() { render_.release()->deleteLater(); }
+
+    // The render job that was in a call when the run stopped has unwound.
+    void stopAfterRender(int index) {
+        QFile::remove(entries_[index].pdf);
+        completeStop();
+    }
 
     // A core must not idle behind the last long document: when nothing is left to render, the
     // PDFs still waiting share the free workers between them through pdf2djvu's own threads.

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <cmath>
 
 #include "base/app_title.h"
@@ -16,6 +17,7 @@
 #include "fs/path_helpers.h"
 #include "fs/wait_seconds.h"
 #include "platform/event_pump.h"
+#include "platform/print_lock.h"
 #include "platform/settings_store.h"
 
 namespace qn {
@@ -32,17 +34,25 @@ bool nonEmptyFile(const QString& path) {
     const QFileInfo info(path);
     return info.isFile() && info.size() > 0;
 }
+
+// A positive whole number of seconds from the settings, else `fallback`.
+int secondsSetting(const QString& key, int fallback) {
+    try {
+        bool ok = false;
+        const int seconds = ReadSetting(key, QString::number(fallback)).toInt(&ok);
+        return ok && seconds > 0 ? seconds : fallback;
+    } catch (const RuntimeError&) {
+        return fallback;  // an unreadable store is reported where the run writes to it
+    }
+}
 }  // namespace
 
 int ConverterTimeoutSetting() {
-    constexpr int kDefault = 1800;
-    try {
-        bool ok = false;
-        const int seconds = ReadSetting("ConverterTimeout", QString::number(kDefault)).toInt(&ok);
-        return ok && seconds > 0 ? seconds : kDefault;
-    } catch (const RuntimeError&) {
-        return kDefault;  // an unreadable store is reported where the run writes to it
-    }
+    return secondsSetting("ConverterTimeout", 1800);
+}
+
+int PrintLockTimeoutSetting() {
+    return secondsSetting("PrintLockTimeout", 300);
 }
 
 QString IntermediatePdfPath(const QString& folder, const QString& baseName) {
@@ -61,13 +71,26 @@ QString ConversionRun::pdfFolder(const Document& doc) {
     return host_.option2() ? FolderOf(doc.djvu) : text;
 }
 
+void ConversionRun::takePrintLock(PrintLock& lock, const Document& doc, int boundSeconds) {
+    if (lock.tryLock()) return;
+    const QString name = FileNameOf(doc.source);
+    ProgressDisplay& bar = host_.progressBar();
+    if (lock.error().isEmpty()) bar.setText("Waiting for the virtual printer: " + name);
+    const auto restore = qScopeGuard([&] { bar.setText("Processing: " + name); });
+    AwaitPrintLock(lock, doc.source, boundSeconds);
+}
+
 void ConversionRun::PushButton3_Click() {
     Prompts& prompts = host_.prompts();
     Steps steps(prompts, where::kStartConverting);
     Document doc;
+    // Held from writing the printer's record until the document's PDF is complete or it
+    // failed; the kernel releases it when the program ends.
+    PrintLock printLock;
     int n = 0;
     int i = 0;
     int converterSeconds = limits_.converterSeconds;
+    int lockSeconds = limits_.lockWaitSeconds;
     steps.onError([&](int, const RuntimeError&) { doc.failed = true; });
 
     auto loopTest = [&] { return i <= n && i <= host_.list().Count() ? 112 : 172; };
@@ -104,6 +127,7 @@ void ConversionRun::PushButton3_Click() {
         {110,
          [&] {
              if (converterSeconds <= 0) converterSeconds = ConverterTimeoutSetting();
+             if (lockSeconds <= 0) lockSeconds = PrintLockTimeoutSetting();
              n = host_.list().Count();
              i = 1;
              return loopTest();
@@ -191,7 +215,8 @@ void ConversionRun::PushButton3_Click() {
         {148,
          [&] {
              if (!needs(doc.instance.has_value())) return Steps::kNext;
-             PrintToPdfWriter(*doc.instance, doc.pdf, limits_.printSeconds);
+             takePrintLock(printLock, doc, lockSeconds);
+             PrintToPdfWriter(*doc.instance, doc.pdf, limits_.printSeconds, doc.source);
              doc.printed = true;
              return Steps::kNext;
          }},
@@ -202,6 +227,7 @@ void ConversionRun::PushButton3_Click() {
          }},
         {154,
          [&] {
+             const auto release = qScopeGuard([&] { printLock.unlock(); });
              if (!needs(doc.printed)) return 158;
              QElapsedTimer waited;
              waited.start();
@@ -257,7 +283,11 @@ void ConversionRun::PushButton3_Click() {
          }},
         {174,
          [&] {
-             ResetPdfWriter();
+             // While another run holds the lock the record is its own, and it resets it.
+             if (printLock.tryLock()) {
+                 if (PdfWriterRedirected()) ResetPdfWriter();
+                 printLock.unlock();
+             }
              return Steps::kNext;
          }},
         {176,

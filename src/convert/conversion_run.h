@@ -10,16 +10,22 @@
 
 namespace qn {
 
+class PrintLock;
+
 // Bounds on the waits of one document, so a bad document never holds the run.
 struct RunLimits {
     int printSeconds = 600;
     int pdfWaitSeconds = 60;
     int converterSeconds = 0;  // 0: the setting "ConverterTimeout", read as each run starts
     int converterPollMs = 100;
+    int lockWaitSeconds = 0;  // 0: the setting "PrintLockTimeout", read as each run starts
 };
 
 // The converter bound, from the setting "ConverterTimeout" (seconds; default 1800).
 int ConverterTimeoutSetting();
+// How long a document waits while another conversion uses the virtual printer, from the
+// setting "PrintLockTimeout" (seconds; default 300).
+int PrintLockTimeoutSetting();
 
 // Where the intermediate PDF goes: a hidden name of our own in `folder`, so that no file of the
 // user's is ever handed to the converter or deleted.
@@ -49,6 +55,8 @@ class ConversionRun {
 
     void hourglass() { host_.setPointer(pointer::kHourglass); }
     QString pdfFolder(const Document& doc);
+    // Takes the print lock for the document, saying on the bar while another run holds it.
+    void takePrintLock(PrintLock& lock, const Document& doc, int boundSeconds);
 
     RunHost& host_;
     RunLimits limits_;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "convert/djvu_structure.h"
+#include "platform/exit_cleanup.h"
 
 namespace qn {
 
@@ -30,7 +31,11 @@ QString HiddenTemporaryPath(const QString& folder, const QString& suffix) {
 }
 
 ConverterJob::ConverterJob(QString pdf, QString djvu, ConverterSettings settings, QObject* parent)
-    : QObject(parent), pdf_(std::move(pdf)), djvu_(std::move(djvu)), settings_(settings) {
+    : QObject(parent),
+      pdf_(std::move(pdf)),
+      djvu_(std::move(djvu)),
+      settings_(settings),
+      scratch_(QDir::tempPath() + "/quennivar-pdf2djvu-XXXXXX") {
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] {
         timedOut_ = true;
@@ -49,10 +54,14 @@ ConverterJob::~ConverterJob() {
 
 void ConverterJob::start() {
     temporary_ = HiddenTemporaryPath(QFileInfo(djvu_).absolutePath(), ".djvu");
+    RemoveAtExit(temporary_);
     QStringList arguments{settings_.program};
     if (settings_.threads > 1) arguments << "-j" << QString::number(settings_.threads);
     arguments << "-o" << temporary_ << QFileInfo(pdf_).absoluteFilePath();
     child_.captureOutput();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", scratch_.path());
+    child_.process().setProcessEnvironment(environment);
     if (const int number = child_.start(arguments)) {
         QTimer::singleShot(0, this, [this, number] {
             finish(QString("pdf2djvu could not be started (error %1)").arg(number));
@@ -103,6 +112,8 @@ void ConverterJob::abandon() {
     child_.killGroup();
     if (!temporary_.isEmpty()) QFile::remove(temporary_);  // gone already after the rename
     QFile::remove(pdf_);
+    KeepAtExit(temporary_);
+    KeepAtExit(pdf_);
 }
 
 }  // namespace qn

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "platform/child_process.h"
@@ -42,6 +43,9 @@ class ConverterJob : public QObject {
     QString djvu_;
     QString temporary_;
     ConverterSettings settings_;
+    // pdf2djvu's own temporary files; declared before the child, so the child is gone (its
+    // destructor waits for the end) before the folder is removed.
+    QTemporaryDir scratch_;
     ChildProcess child_;
     QTimer timeout_;
     QByteArray output_;

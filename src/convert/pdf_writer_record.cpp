@@ -1,30 +1,83 @@
+// The virtual printer's redirection record, the lock on it, and the printer checks.
+
 #include "convert/pdf_writer_record.h"
 
+#include <QElapsedTimer>
+
 #include "base/app_title.h"
+#include "platform/event_pump.h"
+#include "platform/print_lock.h"
 #include "platform/printer_list.h"
 #include "platform/reg_api.h"
+#include "platform/runtime_error.h"
 
 namespace qn {
+
+namespace {
+constexpr int kLockPollMs = 250;
+constexpr int kTimeoutNumber = -2147023436;  // HRESULT of ERROR_TIMEOUT
+}  // namespace
 
 QString PdfWriterKeyPath() {
     return QString("Software\\") + kPdfWriterName;
 }
 
 void WritePdfWriterRecord(const QString& outputFile, const QString& bypassSaveAs) {
-    // The record's results are not tested: a failed write shows as a print job that fails.
+    // The first failure ends it: a half-written record must not be printed into.
     RegKey key;
-    RegCreateKeyEx(PdfWriterKeyPath(), &key);
-    RegSetValueEx(key, "OutputFile", REG_SZ, outputFile.toUtf8());
-    RegSetValueEx(key, "BypassSaveAs", REG_SZ, bypassSaveAs.toUtf8());
+    long rc = RegCreateKeyEx(PdfWriterKeyPath(), &key);
+    if (rc == ERROR_SUCCESS) rc = RegSetValueEx(key, "OutputFile", REG_SZ, outputFile.toUtf8());
+    if (rc == ERROR_SUCCESS) rc = RegSetValueEx(key, "BypassSaveAs", REG_SZ, bypassSaveAs.toUtf8());
+    const QString cause = RegLastErrorText();
+    if (key.open) RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) throw RuntimeError(int(rc), cause);
+}
+
+void RedirectPdfWriter(const QString& pdfPath, const QString& document) {
+    try {
+        WritePdfWriterRecord(pdfPath, "1");
+    } catch (const RuntimeError& error) {
+        throw RuntimeError(error.number(),
+                           QString("The virtual printer could not be set to print %1: %2. Nothing "
+                                   "was printed.")
+                               .arg(document.isEmpty() ? pdfPath : document, error.description()));
+    }
+}
+
+bool PdfWriterRedirected() {
+    RegKey key;
+    if (RegOpenKeyEx(PdfWriterKeyPath(), &key) != ERROR_SUCCESS) return false;
+    QByteArray output;
+    QByteArray bypass;
+    const bool read = RegQueryValueEx(key, "OutputFile", nullptr, &output) == ERROR_SUCCESS &&
+                      RegQueryValueEx(key, "BypassSaveAs", nullptr, &bypass) == ERROR_SUCCESS;
     RegCloseKey(key);
+    return read && (!output.isEmpty() || bypass != "0");
 }
 
-void RedirectPdfWriter(const QString& pdfPath) {
-    WritePdfWriterRecord(pdfPath, "1");
+bool ResetPdfWriter() {
+    try {
+        WritePdfWriterRecord("", "0");
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
 }
 
-void ResetPdfWriter() {
-    WritePdfWriterRecord("", "0");
+void AwaitPrintLock(PrintLock& lock, const QString& document, int boundSeconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock()) {
+        if (!lock.error().isEmpty())
+            throw RuntimeError(err::kPermissionDenied,
+                               QString("%1 was not printed: %2.").arg(document, lock.error()));
+        if (waited.elapsed() >= qint64(boundSeconds) * 1000)
+            throw RuntimeError(kTimeoutNumber,
+                               QString("%1 was not printed: another conversion has been using the "
+                                       "virtual printer for %2 seconds.")
+                                   .arg(document, QString::number(boundSeconds)));
+        RunEventsFor(kLockPollMs);
+    }
 }
 
 QString PdfWriterMissingText() {

@@ -6,6 +6,7 @@
 
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
+#include "platform/exit_cleanup.h"
 #include "platform/runtime_error.h"
 
 namespace qn {
@@ -46,14 +47,17 @@ RenderJob::~RenderJob() {
 
 template <class Step>
 void RenderJob::guarded(Step step) {
+    inCall_ = true;  // also through fail(): its Quit is a call too
     try {
         step();
     } catch (const RuntimeError& error) {
         fail(PlainReason(error.description()));
     }
+    inCall_ = false;
 }
 
 void RenderJob::start() {
+    RemoveAtExit(pdf_);
     // Queued, so the caller's bookkeeping is done before the first blocking call.
     QTimer::singleShot(0, this, [this] { guarded([this] { openDocument(); }); });
 }
@@ -69,7 +73,7 @@ void RenderJob::openDocument() {
 }
 
 void RenderJob::print() {
-    RedirectPdfWriter(pdf_);
+    RedirectPdfWriter(pdf_, source_);
     instance_->call("PrintOut", {}, PrintOutArguments());
     waiting_ = Wait::Spooling;
     waitStartedMs_ = nowMs();
@@ -144,7 +148,10 @@ void RenderJob::abandon() {
     over_ = true;
     instance_.reset();  // an instance dropped without Quit is ended by its server
     lock_.unlock();
-    if (!handedOver_) QFile::remove(pdf_);
+    if (!handedOver_) {
+        QFile::remove(pdf_);
+        KeepAtExit(pdf_);
+    }
 }
 
 }  // namespace qn

@@ -32,6 +32,9 @@ class RenderJob : public QObject {
     void abandon();
 
     const QString& pdf() const { return pdf_; }
+    // A call to the word processor is under way (its wait lets events run): the job must not
+    // be deleted now. Ending the server makes the call fail, and the job then signals.
+    bool inCall() const { return inCall_; }
 
   Q_SIGNALS:
     void rendered();
@@ -59,6 +62,7 @@ class RenderJob : public QObject {
     qint64 waitStartedMs_ = 0;
     bool over_ = false;
     bool handedOver_ = false;
+    bool inCall_ = false;
 };
 
 // The user's words for an automation failure: "password-protected", "damaged or not a Word

@@ -1,21 +1,51 @@
 #include "convert/word1.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
 
 #include "base/app_title.h"
 #include "convert/pdf_writer_record.h"
+#include "platform/automation_channel.h"
 #include "platform/event_pump.h"
 #include "platform/printer_list.h"
+#include "platform/running_objects.h"
 
 namespace qn {
 
 namespace {
 constexpr int kStatusPollMs = 50;
 constexpr int kTimeoutNumber = -2147023436;  // HRESULT of ERROR_TIMEOUT
+// Asking a live instance must not hang the check on a wedged server.
+constexpr int kAttachTimeoutMs = 10000;
+
+// Instances made from here on are ours, not the user's. Without the mark they would only be
+// counted as the user's, as before, so a failure is not worth a word.
+Dispatch createOurInstance() {
+    MarkAsCreator();
+    return CreateObject(kWordProgId);
+}
+
+bool answersAsWordProcessor(const RotEntry& entry) {
+    bool stale = false;
+    const int fd = ConnectRotEntry(entry.path, kAttachTimeoutMs, &stale);
+    if (fd < 0) {
+        if (stale) QFile::remove(entry.path);  // nobody listens: left by an ended server
+        return false;
+    }
+    auto channel = std::make_shared<AutomationChannel>(fd);
+    channel->timeoutMs = std::min(kAttachTimeoutMs, CallTimeoutMs());
+    try {
+        const Variant app = channel->request(QStringLiteral("attach"), 0, QString());
+        return app.isObject() && app.toObject().defaultProperty().toString() == "Microsoft Word";
+    } catch (const RuntimeError&) {
+        return false;  // quitting or wedged: not running for the user
+    }
+}
 }  // namespace
 
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass) {
-    Dispatch instance = CreateObject(kWordProgId);
+    Dispatch instance = createOurInstance();
     instance.put("DisplayAlerts", false);
     if (hourglass) hourglass();
     instance.get("Documents").toObject().call("Open", {documentPath});
@@ -43,8 +73,9 @@ QList<NamedArg> PrintOutArguments(bool background) {
     };
 }
 
-void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds) {
-    RedirectPdfWriter(pdfPath);
+void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds,
+                      const QString& document) {
+    RedirectPdfWriter(pdfPath, document);
     instance.call("PrintOut", {}, PrintOutArguments());
     QElapsedTimer clock;
     clock.start();
@@ -62,9 +93,18 @@ void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSecon
 }
 
 bool IsWordRunning() {
+    // Each live instance in the table is judged on its own, so one of ours (converting for
+    // another run) neither hides the user's nor is asked anything: asking would take the report
+    // of a failed print job from the run that owns it.
+    const QList<RotEntry> entries = RotEntries(kWordProgId);
+    for (const RotEntry& entry : entries)
+        if (!IsOurInstance(entry) && answersAsWordProcessor(entry)) return true;
+    if (!entries.isEmpty()) return false;
+    // No instance is listed: only an in-process stand-in can answer, and GetObject finds it.
     try {
         Dispatch running = GetObject("", kWordProgId);
-        return running.defaultProperty().toString() == "Microsoft Word";
+        return running.target()->channel() == nullptr &&
+               running.defaultProperty().toString() == "Microsoft Word";
     } catch (...) {
         return false;
     }
@@ -103,7 +143,7 @@ QString WordMissingText() {
 bool CheckWordInstalled(Prompts& prompts) {
     std::optional<Dispatch> instance;
     try {
-        instance = CreateObject(kWordProgId);
+        instance = createOurInstance();
     } catch (...) {
     }
     if (!instance) {

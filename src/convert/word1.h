@@ -13,15 +13,21 @@ namespace qn {
 inline constexpr const char* kWordProgId = "Word.Application";
 
 // A new word-processor instance with the document open. `hourglass` shows the busy pointer.
+// Instances made here are ours: IsWordRunning() does not count them, in any process.
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass = {});
 
 // The fourteen named arguments of PrintOut, in order and with their types.
 QList<NamedArg> PrintOutArguments(bool background = true);
 
 // Redirects the virtual printer to `pdfPath`, prints the active document in the background and
-// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`.
-void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds = 600);
+// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`. When
+// the redirection cannot be written nothing is printed: the error names `document` (the PDF
+// when empty). The caller holds the PrintLock.
+void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds = 600,
+                      const QString& document = {});
 
+// Whether a word processor the user started answers from the running-object table. Instances
+// our runs created (OpenDocument, CheckWordInstalled) do not count.
 bool IsWordRunning();
 // True means: do not start the run.
 bool ConfirmWordClosed(Prompts& prompts);

@@ -234,7 +234,7 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
         throw rpc::callFailed();
     }
     if (!response->ok) {
-        if (auto hook = onFailed) hook();
+        if (auto hook = onFailed) hook(response->number);
         throw RuntimeError(response->number, response->description);
     }
     if (auto hook = onCalled; hook && op == QLatin1String("call")) hook(obj, name);

@@ -34,6 +34,14 @@ namespace rpc {
 constexpr int kCallFailed = -2147023170;         // "The remote procedure call failed."
 constexpr int kServerUnavailable = -2147023174;  // "The RPC server is unavailable."
 constexpr int kCannotCreate = 429;               // "ActiveX component can't create object"
+// A server reports a failure that leaves it unfit for more work (what it drives crashed, hung or
+// stopped answering) with a number in [kServerFaultFirst, kServerFaultLast]; its process is not
+// reused. Any other error it reports failed that call only, and the process serves on.
+constexpr int kServerFaultFirst = err::kObjectErrorBase + 0x100;
+constexpr int kServerFaultLast = err::kObjectErrorBase + 0x1ff;
+constexpr bool IsServerFault(int number) {
+    return number >= kServerFaultFirst && number <= kServerFaultLast;
+}
 RuntimeError callFailed();
 RuntimeError serverUnavailable();
 RuntimeError cannotCreate();
@@ -67,8 +75,8 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     std::function<void()> onBroken;
     // Told after each successful call (op "call"), with the object and the member name.
     std::function<void(qint64 obj, const QString& name)> onCalled;
-    // Told when the server answers a request with an error.
-    std::function<void()> onFailed;
+    // Told when the server answers a request with an error, with its number.
+    std::function<void(int number)> onFailed;
     // Told when the last proxy of an object has gone (after "release" was sent).
     std::function<void(qint64 obj)> onReleased;
 

@@ -16,17 +16,19 @@ class PrintLock {
     PrintLock& operator=(const PrintLock&) = delete;
 
     // Takes the lock when it is free; never waits. False when another holder has it, or when
-    // the lock file cannot be opened (error() then says why).
+    // the lock file cannot be opened or locked (error() then says why). The file is the one of
+    // lockFilePath() at the first call.
     bool tryLock();
     void unlock();
     bool isLocked() const { return locked_; }
 
     // The file locked: "<registry file>.print-lock".
     static QString lockFilePath();
-    // Why the last tryLock() could not even try, or empty.
+    // Why the last tryLock() failed other than by finding the lock held, or empty.
     QString error() const { return error_; }
 
   private:
+    QString path_;
     int fd_ = -1;
     bool locked_ = false;
     QString error_;

@@ -14,16 +14,26 @@ namespace {
 
 constexpr long ERROR_INVALID_PARAMETER = 87;
 
-// Runs the call with every fault turned into its Windows error code.
+thread_local QString lastErrorText;
+
+// Runs the call with every fault turned into its Windows error code; its words are kept for
+// RegLastErrorText().
 template <typename Call>
 long guarded(Call call) {
+    lastErrorText.clear();
     try {
         return call();
+    } catch (const RegistryError& error) {
+        lastErrorText = error.cause();
+        return error.number();
     } catch (const RuntimeError& error) {
+        lastErrorText = error.description();
         return error.number();
     } catch (const std::bad_alloc&) {
+        lastErrorText = QStringLiteral("out of memory");
         return 14;  // ERROR_OUTOFMEMORY
     } catch (...) {
+        lastErrorText = QStringLiteral("the settings could not be read or written");
         return ERROR_REGISTRY_IO_FAILED;
     }
 }
@@ -80,6 +90,10 @@ long RegDeleteValue(const RegKey& key, const QString& valueName) {
         Registry registry(key.databasePath);
         return registry.deleteValue(key.path, valueName) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
+}
+
+QString RegLastErrorText() {
+    return lastErrorText;
 }
 
 long RegCloseKey(RegKey& key) {

@@ -25,4 +25,9 @@ long RegQueryValueEx(const RegKey& key, const QString& valueName, RegType* type,
 long RegDeleteValue(const RegKey& key, const QString& valueName);
 long RegCloseKey(RegKey& key);
 
+// What went wrong in the last call above on this thread that reached the registry, in the
+// user's words and naming the file ("the settings file "/x/registry.sqlite3" is read-only");
+// empty when it succeeded.
+QString RegLastErrorText();
+
 }  // namespace qn

@@ -23,7 +23,8 @@
 namespace qn {
 
 // One connection to a registry file. Faults throw RuntimeError whose number is a Windows error
-// code of registry_types.h and whose description names the file. Not shared between threads.
+// code of registry_types.h and whose description names the file; those of the file itself are
+// RegistryError, with the cause in the user's words. Not shared between threads.
 class Registry {
   public:
     static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};

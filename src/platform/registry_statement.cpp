@@ -68,6 +68,7 @@ RegistryStatement& RegistryStatement::check(int rc) {
 
 RegistryTransaction::RegistryTransaction(RegistryFile& file, Kind kind, const QString& doing)
     : file_(file), doing_(doing) {
+    if (kind == Write) file_.checkWritable(doing_);
     RegistryStatement(file_, kind == Write ? "BEGIN IMMEDIATE" : "BEGIN", doing_).run();
     active_ = true;
 }

@@ -41,7 +41,8 @@ class RegistryStatement {
 };
 
 // A transaction rolled back unless committed. Writers take the write lock at once
-// (BEGIN IMMEDIATE), so the busy timeout applies and no read lock has to be upgraded.
+// (BEGIN IMMEDIATE), so the busy timeout applies and no read lock has to be upgraded; a file
+// this user may not write is reported before that wait, with its name.
 class RegistryTransaction {
   public:
     enum Kind { Read, Write };

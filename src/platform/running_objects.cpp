@@ -1,7 +1,11 @@
+// The running-object table: its folder, the live instances listed there, and which of them
+// our own runs created.
+
 #include "platform/running_objects.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace qn {
 
@@ -50,6 +56,21 @@ bool fillAddress(const QString& path, sockaddr_un* address, QString* error) {
     }
     std::memcpy(address->sun_path, native.constData(), native.size());
     return true;
+}
+
+QByteArray creatorMarkPath(qint64 pid) {
+    return QFile::encodeName(RotFolder() + QStringLiteral("/creator.") + QString::number(pid));
+}
+
+// The parent of a live process, from /proc/<pid>/stat ("pid (name) state ppid ..."); 0 when
+// it cannot be read.
+qint64 parentOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // The name may hold spaces and parentheses: the fields follow its last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
 }
 
 }  // namespace
@@ -123,6 +144,53 @@ int ListenOnRotEntry(const QString& path, QString* error) {
         return -1;
     }
     return fd;
+}
+
+bool MarkAsCreator(QString* error) {
+    static std::mutex mutex;
+    static QHash<QString, int> marks;  // folder -> the held mark, open until the process ends
+    const std::lock_guard guard(mutex);
+    const QString folder = RotFolder();
+    if (marks.contains(folder)) return true;
+    if (!EnsureRotFolder(error)) return false;
+    const QByteArray path = creatorMarkPath(::getpid());
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            setError(error,
+                     QStringLiteral("Cannot create %1: %2")
+                         .arg(QFile::decodeName(path), QString::fromLocal8Bit(strerror(errno))));
+            return false;
+        }
+        // A checker that found the mark of an ended process with our pid removes it while
+        // holding it: the lock must be on the file the name still leads to.
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+            ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            marks.insert(folder, fd);
+            return true;
+        }
+        ::close(fd);
+    }
+    setError(error, QStringLiteral("Cannot hold %1").arg(QFile::decodeName(path)));
+    return false;
+}
+
+bool IsOurInstance(const RotEntry& entry) {
+    const qint64 parent = parentOf(entry.pid);
+    if (parent <= 1) return false;
+    const QByteArray path = creatorMarkPath(parent);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    bool alive = false;
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        ::unlink(path.constData());  // its process has ended
+    else
+        alive = errno == EWOULDBLOCK;
+    ::close(fd);
+    return alive;
 }
 
 int ConnectRotEntry(const QString& path, int timeoutMs, bool* stale) {

@@ -31,6 +31,17 @@ QList<RotEntry> RotEntries(const QString& progId);
 // Returns the listening fd (close-on-exec), or -1 with the reason.
 int ListenOnRotEntry(const QString& path, QString* error = nullptr);
 
+// Instances of ours. A process of ours that creates instances for its conversions marks itself
+// ("creator.<pid>" in the folder, locked while it lives); the pool starts its servers as its
+// children. An instance whose server's parent holds a live mark was created by one of our runs,
+// in this process or another, and is not one the user opened.
+//
+// Marks this process (once per folder). False, with the reason, when the mark cannot be made.
+bool MarkAsCreator(QString* error = nullptr);
+// Whether the entry's server process is a child of a live process that made the mark. A mark
+// left by an ended process is removed.
+bool IsOurInstance(const RotEntry& entry);
+
 // Connects to an entry within `timeoutMs`. Returns the connected fd (close-on-exec, blocking),
 // or -1; `stale` is set when nobody listens there (the entry is left over).
 int ConnectRotEntry(const QString& path, int timeoutMs, bool* stale = nullptr);

@@ -29,7 +29,7 @@ struct ServerPool::Server {
     int instances = 0;
     qint64 appId = -1;
     bool live = false;   // hosts an instance that has not quit
-    bool spent = false;  // a call failed: not reused
+    bool spent = false;  // the server reported a fault of its own: not reused
     QDeadlineTimer idleDeadline{QDeadlineTimer::Forever};
     std::unique_ptr<QTimer> idleTimer;
 };
@@ -192,24 +192,20 @@ ServerPool::Server* ServerPool::spawn(const QString& serverPath) {
     server->channel->onBroken = [this, pid] {
         if (Server* s = find(pid)) retire(s);
     };
-    server->channel->onFailed = [this, pid] {
-        if (Server* s = find(pid)) s->spent = true;
+    server->channel->onFailed = [this, pid](int number) {
+        Server* s = find(pid);
+        if (s && rpc::IsServerFault(number)) s->spent = true;
     };
     server->channel->onCalled = [this, pid](qint64 obj, const QString& name) {
         Server* s = find(pid);
-        if (!s || !s->live || obj != s->appId ||
-            name.compare(QLatin1String("Quit"), Qt::CaseInsensitive) != 0)
-            return;
-        s->live = false;
-        if (s->spent || s->instances >= maxInstancesPerProcess)
-            retire(s);
-        else
-            startIdleTimer(s);
+        if (s && s->live && obj == s->appId &&
+            name.compare(QLatin1String("Quit"), Qt::CaseInsensitive) == 0)
+            instanceEnded(s);
     };
     server->channel->onReleased = [this, pid](qint64 obj) {
-        // Dropped without Quit: nobody can reach that instance any more, so it goes.
+        // Dropped without Quit: the server ends an instance its owner lets go of.
         Server* s = find(pid);
-        if (s && s->live && obj == s->appId) retire(s);
+        if (s && s->live && obj == s->appId) instanceEnded(s);
     };
     servers_.push_back(std::move(server));
     return servers_.back().get();
@@ -246,11 +242,10 @@ Dispatch ServerPool::createInstance(const QString& serverPath) {
             app = channel->request(QStringLiteral("create"), 0, QString());
         } catch (const RuntimeError& error) {
             if (Server* s = find(pid)) retire(s);
-            const bool rpcFault =
-                error.number() == rpc::kCallFailed || error.number() == rpc::kServerUnavailable;
-            // A reused process may have gone while idle: start a fresh one once.
-            if (rpcFault && reused) continue;
-            if (rpcFault) throw rpc::cannotCreate();
+            // A reused process may have gone or gone wrong while idle: start a fresh one once.
+            if (reused) continue;
+            if (error.number() == rpc::kCallFailed || error.number() == rpc::kServerUnavailable)
+                throw rpc::cannotCreate();
             throw;
         }
         Server* s = find(pid);
@@ -263,6 +258,14 @@ Dispatch ServerPool::createInstance(const QString& serverPath) {
         return app.toObject();
     }
     throw rpc::cannotCreate();
+}
+
+void ServerPool::instanceEnded(Server* server) {
+    server->live = false;
+    if (server->spent || server->instances >= maxInstancesPerProcess)
+        retire(server);
+    else
+        startIdleTimer(server);
 }
 
 void ServerPool::startIdleTimer(Server* server) {

@@ -1,9 +1,12 @@
 #pragma once
 // Automation server processes kept for reuse, so the word processor is not restarted for every
-// document. A process hosts one live instance at a time; once that instance has quit, the process
-// serves the next CreateObject. A process is retired (its channel closed, then SIGTERM and
-// SIGKILL to its group after a bound) after any failed call, after maxInstancesPerProcess
-// instances, when its instance is dropped without Quit, and when idle for idleTimeoutMs.
+// document. A process hosts one live instance at a time; once that instance has ended (by Quit,
+// or by its owner dropping it: the server then ends it), the process serves the next
+// CreateObject. A process is retired (its channel closed, then SIGTERM and SIGKILL to its group
+// after a bound) when a call breaks the channel (the server crashed, hung or broke the protocol),
+// after a failure the server reports as a fault of its own (rpc::IsServerFault), after
+// maxInstancesPerProcess instances, and when idle for idleTimeoutMs. A clean failure (a document
+// that cannot be opened or printed) leaves the process in service.
 // Every process is terminated when the pool goes: at program exit at the latest.
 //
 // Used from one thread (the one that runs the window).
@@ -53,6 +56,8 @@ class ServerPool {
     struct Retiring;
 
     Server* spawn(const QString& serverPath);
+    // Its live instance ended: it serves the next CreateObject, unless it is due to go.
+    void instanceEnded(Server* server);
     void retire(Server* server);
     void escalate();
     void sweep();

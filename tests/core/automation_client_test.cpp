@@ -38,22 +38,29 @@ using namespace qn::wire;
 namespace {
 
 Response serveFake(const Request& r, int& nextId, qint64& app, int& creates) {
+    static const bool keepsInstance = qEnvironmentVariableIsSet("QN_FAKE_SERVER_KEEPS_INSTANCE");
     if (r.op == "create") {
         if (app > 0) return Response::failure(r.id, 5, "an instance is live");
         app = ++nextId;
         ++creates;
         return Response::success(r.id, Variant::objectId(app));
     }
-    if (r.op == "release") return Response::success(r.id);
+    if (r.op == "release") {
+        // The owner letting go of the application ends it, as our word-processor server does.
+        if (r.obj == app) app = 0;
+        return Response::success(r.id);
+    }
     if (r.obj != app) return Response::failure(r.id, 5, "no such object");
     if (r.op == "get" && r.name.isEmpty()) return Response::success(r.id, "Microsoft Word");
     if (r.op == "get" && r.name == "Pid") return Response::success(r.id, qint32(::getpid()));
     if (r.op == "get" && r.name == "Creates") return Response::success(r.id, qint32(creates));
     if (r.op == "call" && r.name.compare("Quit", Qt::CaseInsensitive) == 0) {
-        app = 0;
+        if (!keepsInstance) app = 0;
         return Response::success(r.id);
     }
     if (r.op == "call" && r.name == "Fail") return Response::failure(r.id, 5, "failed on purpose");
+    if (r.op == "call" && r.name == "Fault")
+        return Response::failure(r.id, rpc::kServerFaultLast, "broke on purpose");
     if (r.op == "call" && r.name == "Hang")
         for (;;) ::pause();
     if (r.op == "call" && r.name == "Die") ::_exit(3);
@@ -362,6 +369,7 @@ class ServerProcesses : public ::testing::Test {
     void TearDown() override {
         pool().terminateAll();
         qunsetenv("QN_FAKE_SERVER_STUBBORN");
+        qunsetenv("QN_FAKE_SERVER_KEEPS_INSTANCE");
     }
     static ServerPool& pool() { return ServerPool::instance(); }
     void register_(const QString& path) {
@@ -409,17 +417,55 @@ TEST_F(ServerProcesses, ProcessesAreRecycled) {
     const Dispatch c = CreateObject("Word.Application");
     const pid_t cPid = pidOf(c);
     EXPECT_NE(cPid, pid);
-
-    // A failed call spends the process, even after a clean Quit.
-    EXPECT_EQ(errorOf([&] { c.call("Fail"); }).description(), "failed on purpose");
     c.call("Quit");
-    EXPECT_NE(pidOf(CreateObject("Word.Application")), cPid);
-
-    // An instance dropped without Quit takes its process with it.
-    EXPECT_EQ(pool().activeCount(), 0);
     pool().terminateAll();
     EXPECT_TRUE(processGone(pid));
     EXPECT_TRUE(processGone(cPid));
+}
+
+TEST_F(ServerProcesses, OnlyAFaultTheServerReportsSpendsItsProcess) {
+    struct Case {
+        const char* failing;  // the member that fails, or nullptr
+        bool quit;            // ended by Quit, else dropped (the server ends it then)
+        bool reused;
+    };
+    const Case cases[] = {
+        {nullptr, false, true}, {"Fail", true, true},    {"Fail", false, true},
+        {"Fault", true, false}, {"Fault", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.failing ? c.failing : "no failure")
+                                        << (c.quit ? ", Quit" : ", dropped"));
+        pid_t first = 0;
+        {
+            Dispatch app = CreateObject("Word.Application");
+            first = pidOf(app);
+            if (c.failing) {
+                EXPECT_FALSE(errorOf([&] { app.call(c.failing); }).description().isEmpty());
+            }
+            if (c.quit) app.call("Quit");
+        }
+        const Dispatch next = CreateObject("Word.Application");
+        EXPECT_EQ(pidOf(next) == first, c.reused);
+        EXPECT_EQ(next.get("Creates").toInt32(), c.reused ? 2 : 1);
+        EXPECT_EQ(pool().activeCount(), 1);
+        next.call("Quit");
+        pool().terminateAll();
+        EXPECT_TRUE(processGone(first));
+    }
+}
+
+TEST_F(ServerProcesses, AnIdleProcessThatRefusesCreateIsReplaced) {
+    qputenv("QN_FAKE_SERVER_KEEPS_INSTANCE", "1");  // answers Quit, yet keeps its instance
+    const Dispatch app = CreateObject("Word.Application");
+    const pid_t first = pidOf(app);
+    app.call("Quit");
+    qunsetenv("QN_FAKE_SERVER_KEEPS_INSTANCE");
+    const Dispatch next = CreateObject("Word.Application");
+    EXPECT_NE(pidOf(next), first);
+    EXPECT_EQ(next.get("Creates").toInt32(), 1);
+    pool().terminateAll();
+    EXPECT_TRUE(processGone(first));
 }
 
 TEST_F(ServerProcesses, AHungServerIsKilledAndADeadOneIsUnavailable) {

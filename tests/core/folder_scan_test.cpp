@@ -13,6 +13,7 @@
 #include "base/error_report.h"
 #include "platform/runtime_error.h"
 #include "scripted_prompts.h"
+#include "unprivileged_rerun.h"
 
 namespace qn {
 namespace {
@@ -170,7 +171,8 @@ TEST_F(Tree, OtherListingFailuresEndTheListingAndKeepWhatWasFound) {
 }
 
 TEST_F(Tree, AnUnreadableFolderOnDiskIsRemoved) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    // Permissions do not stop root: as root, the check runs again as an unprivileged user.
+    if (test::RerunUnprivilegedWhenRoot()) return;
     make({"A/B/C/", "A/D/"});
     ::chmod(QFile::encodeName(root + "A/B"), 0);
     const QStringList folders = scan("A/");

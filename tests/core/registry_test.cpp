@@ -15,6 +15,7 @@
 #include "reg_display.h"
 #include "run_tool.h"
 #include "temp_registry.h"
+#include "unprivileged_rerun.h"
 
 using namespace qn;
 using namespace std::chrono_literals;
@@ -244,7 +245,8 @@ TEST(RegistryFile, RefusesAnotherProgramsDatabase) {
 }
 
 TEST(RegistryFile, UnreadableFileIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    // Root reads every file: as root, the check runs again as an unprivileged user.
+    if (test::RerunUnprivilegedWhenRoot()) return;
     test::TempRegistry temp;
     Registry(temp.path()).setValue(kKey, "x", REG_SZ, "1");
     ASSERT_EQ(::chmod(QFile::encodeName(temp.path()).constData(), 0), 0);

@@ -1,13 +1,14 @@
-// Every corpus document through the real word server, against what `soffice --convert-to pdf`
-// gives (MANIFEST.tsv): the same page count for each document it converts, and a clear, quick
-// Open failure for each it does not ("-"). Prints the table; bench/corpus_pagecounts.sh runs it.
+// Every corpus document through the real word server, against plain `soffice --headless
+// --convert-to pdf` on the same machine (the layout depends on the fonts installed): the same
+// page count for each document, and a clear, quick Open failure for each that MANIFEST.tsv
+// marks "-". MANIFEST's own figures, for one font set, are printed beside them. Prints the
+// table; bench/corpus_pagecounts.sh runs it.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
+#include "plain_soffice_pages.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
 #include "platform/runtime_error.h"
@@ -27,7 +29,7 @@ namespace {
 
 struct Entry {
     QString file;
-    QString pages;  // "-" when the plain pipeline produced nothing
+    QString pages;  // with the manifest's font set; "-" when the plain pipeline produced nothing
 };
 
 QList<Entry> manifest() {
@@ -42,18 +44,20 @@ QList<Entry> manifest() {
     return entries;
 }
 
-QString pdfPages(const QString& pdf) {
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(60000) || info.exitCode() != 0) return QStringLiteral("?");
-    for (const QByteArray& line : info.readAllStandardOutput().split('\n'))
-        if (line.startsWith("Pages:")) return QString::fromUtf8(line.mid(6).trimmed());
-    return QStringLiteral("?");
-}
-
 TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
     const QList<Entry> entries = manifest();
     ASSERT_GT(entries.size(), 30);
+    QStringList documents;
+    for (const Entry& entry : entries) documents << QStringLiteral(QN_CORPUS_DIR "/") + entry.file;
+    const test::PlainPages plain =
+        test::PlainSofficePages(documents, QStringLiteral(QN_PLAIN_PAGES_CACHE));
+    ASSERT_TRUE(plain.failure.isEmpty()) << plain.failure.toStdString();
+    if (plain.fromCache)
+        std::printf("plain soffice: page counts cached for this font set in %s\n",
+                    QN_PLAIN_PAGES_CACHE);
+    else
+        std::printf("plain soffice: %.2f seconds for all documents\n", plain.seconds);
+
     test::TempRegistry registry;
     QTemporaryDir runtime;
     QTemporaryDir out;
@@ -61,9 +65,13 @@ TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
     test::RegisterWordServer();
     AddPrinter(QStringLiteral("Velmarist PDF Writer"), QStringLiteral("CPW2:"));
 
-    std::printf("%-72s %8s %8s %9s  %s\n", "file", "manifest", "ours", "seconds", "note");
+    std::printf("%-72s %8s %8s %8s %9s  %s\n", "file", "manifest", "soffice", "ours", "seconds",
+                "note");
     int mismatches = 0;
-    for (const Entry& entry : entries) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        const QString& document = documents[i];
+        const QString expected = plain.pages.value(document);
         QElapsedTimer timer;
         timer.start();
         const QString pdf =
@@ -74,15 +82,13 @@ TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
             Dispatch word = CreateObject(QStringLiteral("Word.Application"));
             word.put("DisplayAlerts", Variant(false));
             try {
-                word.get("Documents")
-                    .toObject()
-                    .call("Open", {Variant(QStringLiteral(QN_CORPUS_DIR "/") + entry.file)});
+                word.get("Documents").toObject().call("Open", {Variant(document)});
                 word.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
                 RedirectPdfWriter(pdf);
                 word.call("PrintOut", {}, PrintOutArguments());
                 while (word.get("BackgroundPrintingStatus").toInt32() != 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                ours = pdfPages(pdf);
+                ours = test::PdfPageCount(pdf);
             } catch (const RuntimeError& e) {
                 note = e.description();
             }
@@ -93,20 +99,19 @@ TEST(WordServerCorpusTest, PageCountsMatchThePlainConverter) {
         } catch (const RuntimeError& e) {
             note = e.description();
         }
-        const bool same = ours == entry.pages;
+        const bool same = ours == expected;
         if (!same) ++mismatches;
         if (entry.pages == QLatin1String("-")) {
             EXPECT_TRUE(note.startsWith(QStringLiteral("The document could not be opened: ")))
                 << entry.file.toStdString() << ": " << note.toStdString();
         }
         EXPECT_TRUE(same) << entry.file.toStdString() << ": ours " << ours.toStdString()
-                          << ", manifest " << entry.pages.toStdString() << " "
-                          << note.toStdString();
-        note.replace(QStringLiteral(" (" QN_CORPUS_DIR "/") + entry.file + QLatin1Char(')'),
-                     QString());
-        std::printf("%-72s %8s %8s %9.2f  %s%s\n", qPrintable(entry.file), qPrintable(entry.pages),
-                    qPrintable(ours), timer.elapsed() / 1000.0, same ? "" : "MISMATCH ",
-                    qPrintable(note.left(90)));
+                          << ", plain soffice " << expected.toStdString() << " (manifest "
+                          << entry.pages.toStdString() << ") " << note.toStdString();
+        note.replace(QStringLiteral(" (") + document + QLatin1Char(')'), QString());
+        std::printf("%-72s %8s %8s %8s %9.2f  %s%s\n", qPrintable(entry.file),
+                    qPrintable(entry.pages), qPrintable(expected), qPrintable(ours),
+                    timer.elapsed() / 1000.0, same ? "" : "MISMATCH ", qPrintable(note.left(90)));
         std::fflush(stdout);
     }
     std::printf("%d of %d differ\n", mismatches, int(entries.size()));

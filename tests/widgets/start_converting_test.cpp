@@ -11,14 +11,20 @@
 #include <QTimer>
 
 #include "app/widgets/quennivar_program.h"
+#include "base/error_report.h"
 #include "fake_word.h"
+#include "helper_process.h"
+#include "lock_holders.h"
 #include "platform/printer_list.h"
+#include "platform/settings_store.h"
 #include "scripted_prompts.h"
 #include "temp_registry.h"
 
 using namespace qn;
 
 namespace {
+
+const bool kHelpers = test::RunHelperIfAsked(test::LockHolders());
 
 class StartConvertingTest : public ::testing::Test {
   protected:
@@ -97,4 +103,38 @@ TEST_F(StartConvertingTest, RemovalsAreRefusedWhileARunIsBusy) {
     QTest::mouseClick(form.PushButton3, Qt::LeftButton);
     EXPECT_EQ(countDuringRun, samples);
     EXPECT_EQ(prompts.boxes.last().text, "Done.");
+}
+
+TEST_F(StartConvertingTest, WhileAnotherConversionUsesThePrinterTheWindowWaitsLiveThenSaysWhy) {
+    Form1& form = program->form();
+    QFile document(out.path() + "/report.doc");
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write("a document");
+    document.close();
+    form.list().Add(document.fileName());
+    WriteSetting("PrintLockTimeout", "2");
+    test::HelperProcess otherRun("hold-print-lock");
+    ASSERT_TRUE(otherRun.waitUntilReady()) << otherRun.output().toStdString();
+    bool printed = false;
+    word.onPrinted = [&](const QString&) { printed = true; };
+
+    QStringList captionsSeen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] { captionsSeen << form.progress().text(); });
+    watcher.start(20);
+    QTest::mouseClick(form.PushButton3, Qt::LeftButton);
+    watcher.stop();
+
+    EXPECT_GE(captionsSeen.count("Waiting for the virtual printer: report.doc"), 50)
+        << "the window kept drawing while it waited";
+    ASSERT_EQ(prompts.boxes.size(), 2);
+    EXPECT_EQ(prompts.boxes[0].text,
+              ErrorBoxText(document.fileName() +
+                               " was not printed: another conversion has been using the virtual "
+                               "printer for 2 seconds.",
+                           where::kStartConverting, 148));
+    EXPECT_EQ(prompts.boxes[1].text, "Done.");
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(form.progress().text(), "Progress Bar");
+    EXPECT_EQ(otherRun.finish(), 0);
 }

@@ -1,0 +1,36 @@
+#include "platform/exit_cleanup.h"
+
+#include <QFile>
+#include <QSet>
+#include <mutex>
+
+namespace qn {
+
+namespace {
+struct Pending {
+    std::mutex mutex;
+    QSet<QString> paths;
+};
+Pending& pending() {
+    static Pending instance;
+    return instance;
+}
+}  // namespace
+
+void RemoveAtExit(const QString& path) {
+    std::lock_guard lock(pending().mutex);
+    pending().paths.insert(path);
+}
+
+void KeepAtExit(const QString& path) {
+    std::lock_guard lock(pending().mutex);
+    pending().paths.remove(path);
+}
+
+void RemovePendingFiles() {
+    std::lock_guard lock(pending().mutex);
+    for (const QString& path : std::as_const(pending().paths)) QFile::remove(path);
+    pending().paths.clear();
+}
+
+}  // namespace qn

@@ -1,0 +1,15 @@
+#pragma once
+// Files of ours that must not outlive an early end of the program: intermediate PDFs and
+// half-written results. Whoever makes such a file lists it here and takes it off once it has
+// been renamed into place or removed; ending the program removes what is still listed.
+
+#include <QString>
+
+namespace qn {
+
+void RemoveAtExit(const QString& path);
+void KeepAtExit(const QString& path);
+// Removes every listed file. Called when the program ends early, after its children are gone.
+void RemovePendingFiles();
+
+}  // namespace qn

@@ -1,0 +1,136 @@
+// quennivar-convert as a batch tool: two runs at once through GNU parallel into one folder, and
+// a run stopped with a signal. Each document carries a word of its own, so a swapped PDF shows.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "convert/djvu_structure.h"
+#include "platform/printer_list.h"
+#include "temp_registry.h"
+#include "word_server_setup.h"
+
+using namespace qn;
+
+namespace {
+
+QString djvuText(const QString& path) {
+    QProcess process;
+    process.start("djvutxt", {path});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString program(const char* name) {
+    return QStringLiteral(QN_PROGRAM_DIR "/") + name;
+}
+
+class ConvertBatchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::RegisterWordServer();
+        AddPrinter("Velmarist PDF Writer", "CPW2:");
+        QDir().mkpath(dir_.filePath("in"));
+        QDir().mkpath(dir_.filePath("out"));
+        QDir().mkpath(dir_.filePath("tmp"));
+    }
+
+    // `count` documents, each a page of text with its own word ("word0", "word1", ...),
+    // written as RTF under a .doc name, as Word itself saves RTF when asked to.
+    QStringList makeDocuments(int count, int paragraphs = 1) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path = dir_.filePath(QString("in/doc%1.doc").arg(i));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ");
+            for (int p = 0; p < paragraphs; ++p)
+                file.write(QString("Document word%1 paragraph %2.\\par ").arg(i).arg(p).toUtf8());
+            file.write("}");
+            paths << path;
+        }
+        return paths;
+    }
+
+    QStringList outputEntries() const {
+        return QDir(dir_.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    QStringList tmpEntries() const {
+        return QDir(dir_.filePath("tmp"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", dir_.filePath("tmp"));
+        return env;
+    }
+
+    test::TempRegistry registry_;
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ConvertBatchTest, TwoRunsAtOnceThroughGnuParallelNeverSwapDocuments) {
+    const QStringList documents = makeDocuments(8);
+    QProcess parallel;
+    parallel.setProcessEnvironment(environment());
+    // Two processes, each given half of the documents, into one output folder.
+    parallel.start("parallel",
+                   QStringList{"--will-cite", "-j2", "-N4", program("quennivar-convert"), "-q",
+                               "-o", dir_.filePath("out"), "{}", ":::"} +
+                       documents);
+    ASSERT_TRUE(parallel.waitForFinished(600000));
+    EXPECT_EQ(parallel.exitCode(), 0) << parallel.readAllStandardError().toStdString();
+
+    for (int i = 0; i < documents.size(); ++i) {
+        const QString djvu = dir_.filePath(QString("out/doc%1.djvu").arg(i));
+        ASSERT_TRUE(DjvuPageCount(djvu).has_value()) << djvu.toStdString();
+        const QString text = djvuText(djvu);
+        EXPECT_TRUE(text.contains(QString("word%1 ").arg(i))) << text.toStdString();
+        for (int j = 0; j < documents.size(); ++j)
+            if (j != i) {
+                EXPECT_FALSE(text.contains(QString("word%1 ").arg(j)));
+            }
+    }
+    EXPECT_EQ(outputEntries().size(), documents.size()) << "no intermediate PDF is left";
+    EXPECT_EQ(tmpEntries(), QStringList{});
+}
+
+TEST_F(ConvertBatchTest, SigintAndSigtermStopCleanlyWithTheSummarySoFar) {
+    const QStringList documents = makeDocuments(12, 400);
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        for (const QString& name : outputEntries()) QFile::remove(dir_.filePath("out/" + name));
+        QProcess convert;
+        convert.setProcessEnvironment(environment());
+        convert.start(program("quennivar-convert"),
+                      QStringList{"-j", "2", "-o", dir_.filePath("out")} + documents);
+        ASSERT_TRUE(convert.waitForStarted());
+        // Stop it while it is busy: once the first result is there.
+        const auto aResult = [&] {
+            for (const QString& name : outputEntries())
+                if (!name.startsWith('.') && name.endsWith(".djvu")) return true;
+            return false;
+        };
+        while (convert.state() == QProcess::Running && !aResult()) convert.waitForReadyRead(100);
+        ::kill(static_cast<pid_t>(convert.processId()), signal);
+        ASSERT_TRUE(convert.waitForFinished(120000));
+
+        EXPECT_EQ(convert.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(convert.exitCode(), status);
+        EXPECT_TRUE(QString::fromUtf8(convert.readAllStandardOutput()).contains("converted"));
+        for (const QString& name : outputEntries()) {
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+            EXPECT_TRUE(DjvuPageCount(dir_.filePath("out/" + name)).has_value())
+                << name.toStdString();
+        }
+        EXPECT_EQ(tmpEntries(), QStringList{});
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The documents of a command-line run, from the paths given: files as they are, folders
+// walked, and the paths that cannot be converted at all with the reason why.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "convert/batch_engine.h"
+#include "platform/prompts.h"
+
+namespace qn::cli {
+
+inline constexpr const char* kDoesNotExist = "does not exist";
+inline constexpr const char* kNotUtf8 = "the name is not valid UTF-8";
+
+struct CollectedDocuments {
+    QList<BatchDocument> documents;  // each source once, in the order found
+    // Missing paths (failed) and names that are not valid UTF-8 (skipped); index -1.
+    QList<DocumentResult> refused;
+};
+
+// The wildcard a folder's files must match: the open dialog's "Word Documents" for an empty
+// extension, "*.EXT" otherwise ("*" gives "*.*": every file).
+QString FolderPattern(const QString& extension);
+
+// `<outputFolder>/<name without extension>.djvu`, or beside the source for an empty folder.
+QString DjvuPathFor(const QString& source, const QString& outputFolder);
+
+// `paths` as given (relative to the working folder, invalid bytes kept).
+CollectedDocuments CollectDocuments(const QStringList& paths, const QString& extension,
+                                    const QString& outputFolder, Prompts& prompts);
+
+}  // namespace qn::cli

@@ -1,0 +1,21 @@
+#pragma once
+// Names as the kernel hands them over: bytes that are usually UTF-8 but need not be. A byte
+// that is not part of valid UTF-8 is kept as a lone surrogate (U+DC80 to U+DCFF), so such a
+// name survives the option parser and is shown with the byte escaped, never mistaken for
+// another file.
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace qn::cli {
+
+// The text of `bytes`: valid UTF-8 decoded, every other byte kept as U+DC00 + byte.
+QString NameFromBytes(QByteArrayView bytes);
+
+// True when `name` holds a byte that was not valid UTF-8.
+bool HasInvalidBytes(const QString& name);
+
+// `name` for printing: each kept byte written as "\xNN" (two lower-case hex digits).
+QString ShownName(const QString& name);
+
+}  // namespace qn::cli

@@ -1,0 +1,36 @@
+#pragma once
+// The command line of quennivar-convert: its options, their checks and the help text.
+
+#include <QString>
+#include <QStringList>
+
+namespace qn::cli {
+
+struct CliOptions {
+    int jobs = 1;
+    QString outputFolder;  // empty with --beside-source
+    bool besideSource = false;
+    QString extension;  // empty: the open dialog's "Word Documents"; "*": every file
+    bool skipExisting = false;
+    bool quiet = false;
+    bool verbose = false;
+    QString reportFile;
+    QStringList paths;  // as given, invalid bytes kept (see cli_names.h)
+};
+
+struct ParsedCommandLine {
+    enum class Action { Run, Help, Version, BadUsage };
+    Action action = Action::BadUsage;
+    CliOptions options;
+    QString problem;  // with BadUsage: what is wrong, in one line
+};
+
+// `arguments` without the program name. `cpus` is the default for --jobs.
+ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus);
+
+QString HelpText();
+QString VersionText();
+// The two lines printed after a usage problem.
+QString UsageHint();
+
+}  // namespace qn::cli

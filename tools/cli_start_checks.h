@@ -1,0 +1,14 @@
+#pragma once
+// What must hold before a command-line run starts: the output folder, the report's folder and
+// the virtual printer. A run that cannot finish its work is not begun.
+
+#include <QString>
+
+#include "cli_options.h"
+
+namespace qn::cli {
+
+// Why the run cannot start, in one line, or empty. `options.outputFolder` is absolute.
+QString StartProblem(const CliOptions& options);
+
+}  // namespace qn::cli
