@@ -12,6 +12,10 @@
 namespace qn {
 
 namespace {
+// Small documents print in a few tens of milliseconds, and the render stage feeds every
+// converter worker: it looks often at first, then settles to a slower pace.
+constexpr int kQuickPollMs = 5;
+constexpr int kQuickPhaseMs = 300;
 constexpr int kPollMs = 50;
 
 qint64 nowMs() {
@@ -37,7 +41,7 @@ QString PlainReason(const QString& description) {
 
 RenderJob::RenderJob(QString source, QString pdf, RenderLimits limits, QObject* parent)
     : QObject(parent), source_(std::move(source)), pdf_(std::move(pdf)), limits_(limits) {
-    poll_.setInterval(kPollMs);
+    poll_.setInterval(kQuickPollMs);
     connect(&poll_, &QTimer::timeout, this, [this] { guarded([this] { poll(); }); });
 }
 
@@ -69,7 +73,7 @@ void RenderJob::openDocument() {
     waiting_ = Wait::Lock;
     waitStartedMs_ = nowMs();
     poll();
-    if (!over_ && waiting_ == Wait::Lock) poll_.start();
+    if (!over_ && waiting_ == Wait::Lock) poll_.start(kQuickPollMs);
 }
 
 void RenderJob::print() {
@@ -77,12 +81,14 @@ void RenderJob::print() {
     instance_->call("PrintOut", {}, PrintOutArguments());
     waiting_ = Wait::Spooling;
     waitStartedMs_ = nowMs();
-    poll_.start();
+    poll_.start(kQuickPollMs);
 }
 
 void RenderJob::poll() {
     if (over_) return;
     const qint64 waited = nowMs() - waitStartedMs_;
+    const int interval = waited < kQuickPhaseMs ? kQuickPollMs : kPollMs;
+    if (poll_.interval() != interval) poll_.setInterval(interval);
     switch (waiting_) {
         case Wait::None:
             return;
