@@ -16,7 +16,7 @@ packages=(
   pdf2djvu djvulibre-bin poppler-utils
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk
-  xvfb xauth xdg-utils parallel
+  xvfb xauth xdg-utils parallel desktop-file-utils
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "aborting_interaction_handler.h"
+#include "lo_product_version.h"
 #include "lo_profile.h"
 #include "main_thread_session.h"
+#include "ole2_container.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
 #include "stale_pipes.h"
@@ -120,14 +122,17 @@ uno::Sequence<beans::PropertyValue> loadProperties(
     return uno::Sequence<beans::PropertyValue>(props.data(), props.size());
 }
 
-// Why a load gave no text document: another kind of document, what LibreOffice asked for (a
-// password, say), or else a file it cannot read.
+// Why a load gave no text document: another kind of document, an encrypted OOXML package,
+// what LibreOffice asked for (a password, say), or else a file it cannot read.
 QString whyNotLoaded(bool loadedOtherKind, const QString& failure,
-                     const AbortingInteractionHandler& handler) {
+                     const AbortingInteractionHandler& handler, const QString& path) {
     if (qEnvironmentVariableIsSet("QN_WORDSERVER_DEBUG"))
         qWarning("load failed: %s; asked: %s", qPrintable(failure),
                  qPrintable(handler.requests().join(u',')));
     if (loadedOtherKind) return QStringLiteral("it is not a text document");
+    // LibreOffice gives up on some of them without asking for the password. (One it opens, with
+    // the default password, never comes here.) Worded as the interaction handler words it.
+    if (IsEncryptedOoxmlPackage(path)) return QStringLiteral("the document is password-protected");
     QString reason = handler.reason();
     if (reason.isEmpty())
         reason = QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)");
@@ -417,7 +422,7 @@ void LoEngine::failUnloaded(MainThreadSession& session, const Load& load,
     session.end();
     // A document LibreOffice cannot read leaves it as it was; one it could not close does not.
     if (load.strayDocument) needsRestart_ = true;
-    throw openError(whyNotLoaded(load.component.is(), load.failure, handler), path);
+    throw openError(whyNotLoaded(load.component.is(), load.failure, handler, path), path);
 }
 
 std::shared_ptr<LoDocument> LoEngine::openedDocument(const Load& load,
@@ -479,6 +484,29 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
         throw RuntimeError(
             errc::kPrintFailed,
             LibreOfficeWriteFailureReason(store->failure, QFileInfo(pdfPath).absolutePath()));
+}
+
+QString LoEngine::version() {
+    std::lock_guard lock(mutex_);
+    lastUse_ = std::chrono::steady_clock::now();
+    try {
+        ensureStarted();
+    } catch (const RuntimeError& e) {
+        // A program that is missing or will not start is LibreOffice failing, too.
+        throw RuntimeError(errc::kEngineFailed, e.description());
+    }
+    QString version;
+    try {
+        WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
+        version = LibreOfficeVersion(connection_->remoteContext);
+    } catch (const uno::Exception& e) {
+        needsRestart_ = true;
+        stopLocked();
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)));
+    }
+    lastUse_ = std::chrono::steady_clock::now();
+    return version;
 }
 
 void LoEngine::close(LoDocument& document) {

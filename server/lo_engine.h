@@ -7,7 +7,8 @@
 // write leaves it running for the next one. It runs in the server's private folder, which goes
 // with the engine.
 //
-// open() and stopIfIdle() belong to the thread that owns the engine (they may start soffice);
+// open(), version() and stopIfIdle() belong to the thread that owns the engine (they may start
+// soffice);
 // exportPdf() and close() may run on a worker thread. Calls are serialised.
 
 #include <QSet>
@@ -53,6 +54,11 @@ class LoEngine {
     void exportPdf(LoDocument& document, const QString& pdfPath);
     // Closes without saving. Never throws.
     void close(LoDocument& document);
+
+    // LibreOffice's version ("7.4"), from soffice itself: starts it when it is not running, so
+    // it is ready for the next document. Throws RuntimeError errc::kEngineFailed when it cannot
+    // be started or does not answer.
+    QString version();
 
     // Stops soffice when no document is open and nothing happened for the idle time, or it has
     // ended on its own (its pipe sockets go with it). Returns at once while a call is in flight.

@@ -142,6 +142,8 @@ Variant ObjectModel::application(const wire::Request& request) {
     if (get && is(request, "Application")) return Variant::objectId(app.appId);
     if (get && is(request, "Documents")) return Variant::objectId(app.documentsId);
     if (get && is(request, "BackgroundPrintingStatus")) return Variant(qint32(app.job.status()));
+    // LibreOffice's own version: it starts LibreOffice, so the answer proves it works.
+    if (get && is(request, "Version")) return Variant(engine_.version());
     if (is(request, "DisplayAlerts")) {
         if (get) return Variant(app.displayAlerts);
         if (put) return app.displayAlerts = onlyArgument(request).toBool(), Variant();

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -13,37 +12,32 @@
 #include "convert/djvu_structure.h"
 #include "convert/pdf_writer_record.h"
 #include "convert/render_job.h"
+#include "convert/run_result_names.h"
 #include "fs/path_helpers.h"
 #include "platform/print_lock.h"
 #include "platform/server_pool.h"
 
 namespace qn {
 
-namespace {
-// Where a later document of the run puts its result when an earlier one has its name:
-// its full file name, "x.docx.djvu".
-QString OwnName(const QString& source, const QString& djvu) {
-    return NormalizeSlashes(FolderOf(djvu) + "/" + FileNameOf(source) + ".djvu");
-}
-}  // namespace
-
 class BatchEngine::Impl {
   public:
     Impl(BatchEngine& engine, QList<BatchDocument> documents, BatchOptions options)
         : engine_(engine), options_(std::move(options)) {
         options_.jobs = std::max(1, options_.jobs);
-        QHash<QString, int> claimed;  // result path -> document that has it
+        // Names are settled in list order before the run, so the pipeline's finishing order
+        // cannot change which document gets which name.
+        RunResultNames names;
         for (int i = 0; i < documents.size(); ++i) {
             Entry entry;
             entry.doc = documents[i];
-            if (claimed.contains(entry.doc.djvu)) {
-                const QString taken = entry.doc.djvu;
-                entry.doc.djvu = OwnName(entry.doc.source, taken);
-                entry.note = QString("%1 is the result of %2; this one is kept as %3")
-                                 .arg(FileNameOf(taken), documents[claimed[taken]].source,
-                                      FileNameOf(entry.doc.djvu));
-            }
-            claimed.insert(entry.doc.djvu, i);
+            const QString planned = entry.doc.djvu;
+            entry.doc.djvu = names.resultName(entry.doc.source, planned);
+            if (entry.doc.djvu != planned)
+                entry.note = QString(
+                                 "%1 is the result of an earlier document; this one is kept "
+                                 "as %2")
+                                 .arg(FileNameOf(planned), FileNameOf(entry.doc.djvu));
+            names.written(entry.doc.source, entry.doc.djvu);
             entries_.push_back(entry);
         }
     }

@@ -2,21 +2,23 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <cmath>
+#include <functional>
 
 #include "base/app_title.h"
 #include "base/error_report.h"
 #include "base/steps.h"
-#include "convert/converter_command.h"
+#include "convert/converter_job.h"
 #include "convert/pdf_writer_record.h"
-#include "convert/shell_wait.h"
+#include "convert/run_result_names.h"
+#include "convert/verified_conversion.h"
 #include "convert/word1.h"
 #include "fs/file_checks.h"
 #include "fs/path_helpers.h"
 #include "fs/wait_seconds.h"
 #include "platform/event_pump.h"
+#include "platform/exit_cleanup.h"
 #include "platform/print_lock.h"
 #include "platform/settings_store.h"
 
@@ -28,11 +30,6 @@ constexpr int kNoDjvuNumber = 1004;  // a conversion that made no file: "Could n
 
 void inform(Prompts& prompts, const QString& text) {
     prompts.messageBox({text, Buttons::Ok, Icon::None, AppTitle()});
-}
-
-bool nonEmptyFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.size() > 0;
 }
 
 // A positive whole number of seconds from the settings, else `fallback`.
@@ -55,13 +52,13 @@ int PrintLockTimeoutSetting() {
     return secondsSetting("PrintLockTimeout", 300);
 }
 
-QString IntermediatePdfPath(const QString& folder, const QString& baseName) {
-    for (;;) {
-        const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
-        const QString path =
-            NormalizeSlashes(folder + "/." + baseName + ".quennivar-" + tag + ".pdf");
-        if (!QFileInfo::exists(path)) return path;
-    }
+QString IntermediatePdfPath(const QString& folder) {
+    return NormalizeSlashes(HiddenTemporaryPath(folder, ".pdf"));
+}
+
+RuntimeError NamingDocument(const RuntimeError& error, const QString& document) {
+    if (error.description().contains(document)) return error;
+    return RuntimeError(error.number(), document + ": " + error.description());
 }
 
 QString ConversionRun::pdfFolder(const Document& doc) {
@@ -87,6 +84,7 @@ void ConversionRun::PushButton3_Click() {
     // Held from writing the printer's record until the document's PDF is complete or it
     // failed; the kernel releases it when the program ends.
     PrintLock printLock;
+    RunResultNames resultNames;
     int n = 0;
     int i = 0;
     int converterSeconds = limits_.converterSeconds;
@@ -97,6 +95,18 @@ void ConversionRun::PushButton3_Click() {
     // Later steps of a document need what the failed one should have made; its error has been
     // reported once, so they are skipped rather than reported again.
     auto needs = [&](bool ready) { return ready && !doc.failed; };
+    // Every message about a document names it.
+    auto aboutDocument = [&](std::function<int()> body) {
+        return [&doc, body] {
+            try {
+                return body();
+            } catch (const RuntimeError& error) {
+                throw NamingDocument(error, doc.source);
+            } catch (const std::exception& error) {
+                throw NamingDocument(RuntimeError(err::kInvalidCall, error.what()), doc.source);
+            }
+        };
+    };
 
     steps.run({
         {100, [&] { return converting_ ? Steps::kEnd : Steps::kNext; }},
@@ -158,75 +168,68 @@ void ConversionRun::PushButton3_Click() {
              hourglass();
              return Steps::kNext;
          }},
-        {122,
-         [&] {
-             doc.base = StripExtension(doc.source);
-             return Steps::kNext;
-         }},
-        {124,
-         [&] {
-             doc.pdf = doc.base + ".pdf";
-             return Steps::kNext;
-         }},
         {126, [&] { return host_.option1() ? Steps::kNext : 130; }},
         {128,
          [&] {
              doc.djvu = NormalizeSlashes(host_.outputFolderText() + "/" +
                                          StripExtension(FileNameOf(doc.source)) + ".djvu");
-             return 136;
+             return 134;
          }},
-        {130, [&] { return host_.option2() ? Steps::kNext : 136; }},
+        {130, [&] { return host_.option2() ? Steps::kNext : 134; }},
         {132,
          [&] {
              doc.djvu = NormalizeSlashes(FolderOf(doc.source) + "/" +
                                          StripExtension(FileNameOf(doc.source)) + ".djvu");
              return Steps::kNext;
          }},
+        {134, aboutDocument([&] {
+             // Both options were cleared while the run went on.
+             if (doc.djvu.isEmpty()) throw RuntimeError(err::kInvalidCall, kNoOptionText);
+             doc.djvu = resultNames.resultName(doc.source, doc.djvu);
+             return Steps::kNext;
+         })},
         {136,
          [&] {
              hourglass();
              return Steps::kNext;
          }},
-        {138,
-         [&] {
+        {138, aboutDocument([&] {
+             if (doc.failed) return Steps::kNext;
              doc.instance = OpenDocument(doc.source, [&] { hourglass(); });
              return Steps::kNext;
-         }},
+         })},
         {140,
          [&] {
              hourglass();
              return Steps::kNext;
          }},
-        {142,
-         [&] {
-             doc.pdf = IntermediatePdfPath(pdfFolder(doc), StripExtension(FileNameOf(doc.pdf)));
+        {142, aboutDocument([&] {
+             doc.pdf = IntermediatePdfPath(pdfFolder(doc));
+             RemoveAtExit(doc.pdf);
              return Steps::kNext;
-         }},
+         })},
         {144,
          [&] {
              doc.printer = ActivePrinterFor(kPdfWriterName);
              return Steps::kNext;
          }},
-        {146,
-         [&] {
+        {146, aboutDocument([&] {
              if (needs(doc.instance.has_value())) doc.instance->put("ActivePrinter", doc.printer);
              return Steps::kNext;
-         }},
-        {148,
-         [&] {
+         })},
+        {148, aboutDocument([&] {
              if (!needs(doc.instance.has_value())) return Steps::kNext;
              takePrintLock(printLock, doc, lockSeconds);
              PrintToPdfWriter(*doc.instance, doc.pdf, limits_.printSeconds, doc.source);
              doc.printed = true;
              return Steps::kNext;
-         }},
+         })},
         {152,
          [&] {
              hourglass();
              return Steps::kNext;
          }},
-        {154,
-         [&] {
+        {154, aboutDocument([&] {
              const auto release = qScopeGuard([&] { printLock.unlock(); });
              if (!needs(doc.printed)) return 158;
              QElapsedTimer waited;
@@ -238,32 +241,32 @@ void ConversionRun::PushButton3_Click() {
                  RunEventsFor(kPdfPollMs);
              }
              return 158;
-         }},
-        {158,
-         [&] {
+         })},
+        {158, aboutDocument([&] {
              if (doc.instance) doc.instance->call("Quit", {}, {{"Savechanges", qint32(0)}});
              doc.instance.reset();
              return Steps::kNext;
-         }},
+         })},
         {160, [&] { return needs(ExistsOnDisk(doc.pdf)) ? Steps::kNext : 166; }},
-        {164,
-         [&] {
-             ProgressDisplay& bar = host_.progressBar();
-             const int code =
-                 ShellWait(ConverterCommandLine(host_.programFolder(), doc.djvu, doc.pdf), 0, &bar,
-                           bar.text(), int(std::nearbyint(bar.value())), host_.list().Count(),
-                           {limits_.converterPollMs, converterSeconds});
-             if (code != 0 || !nonEmptyFile(doc.djvu))
-                 throw RuntimeError(kNoDjvuNumber,
-                                    QString("pdf2djvu made no DjVu file for %1 (exit code %2).")
-                                        .arg(doc.source)
-                                        .arg(code));
+        {164, aboutDocument([&] {
+             ConverterWait wait;
+             wait.bar = &host_.progressBar();
+             wait.startValue = int(std::nearbyint(wait.bar->value()));
+             wait.shareCount = host_.list().Count();
+             wait.options = {.pollIntervalMs = limits_.converterPollMs,
+                             .timeoutSeconds = converterSeconds};
+             const QString failure =
+                 ConvertVerified(host_.programFolder(), doc.pdf, doc.djvu, wait);
+             if (!failure.isEmpty()) throw RuntimeError(kNoDjvuNumber, failure);
+             doc.converted = true;
              return Steps::kNext;
-         }},
+         })},
         {166,
          [&] {
              DeleteFileQuiet(doc.pdf);
-             host_.documentDone(doc.source, doc.djvu, !doc.failed && nonEmptyFile(doc.djvu));
+             KeepAtExit(doc.pdf);
+             if (doc.converted) resultNames.written(doc.source, doc.djvu);
+             host_.documentDone(doc.source, doc.djvu, doc.converted);
              return Steps::kNext;
          }},
         {168,

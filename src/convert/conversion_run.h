@@ -7,6 +7,7 @@
 #include "base/pointer_mode.h"
 #include "convert/run_host.h"
 #include "platform/automation_client.h"
+#include "platform/runtime_error.h"
 
 namespace qn {
 
@@ -27,9 +28,13 @@ int ConverterTimeoutSetting();
 // setting "PrintLockTimeout" (seconds; default 300).
 int PrintLockTimeoutSetting();
 
-// Where the intermediate PDF goes: a hidden name of our own in `folder`, so that no file of the
-// user's is ever handed to the converter or deleted.
-QString IntermediatePdfPath(const QString& folder, const QString& baseName);
+// Where the intermediate PDF goes: a short hidden name of our own in `folder`, so that no file
+// of the user's is ever handed to the converter or deleted, and a document whose name is as long
+// as a name may be still has room beside it.
+QString IntermediatePdfPath(const QString& folder);
+
+// `error` as the report of a step about `document`: its description names the document.
+RuntimeError NamingDocument(const RuntimeError& error, const QString& document);
 
 class ConversionRun {
   public:
@@ -44,13 +49,13 @@ class ConversionRun {
   private:
     struct Document {
         QString source;
-        QString base;
         QString pdf;
         QString djvu;
         QString printer;
         std::optional<Dispatch> instance;
-        bool failed = false;   // a step already reported this document
-        bool printed = false;  // spooling ended without an error
+        bool failed = false;     // a step already reported this document
+        bool printed = false;    // spooling ended without an error
+        bool converted = false;  // its DjVu file is complete and in place
     };
 
     void hourglass() { host_.setPointer(pointer::kHourglass); }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "convert/djvu_structure.h"
+#include "convert/pdf_page_count.h"
 #include "platform/exit_cleanup.h"
 
 namespace qn {
@@ -89,7 +90,8 @@ void ConverterJob::ended() {
                           .arg(line.isEmpty() ? QString() : ": " + line));
     }
     const std::optional<int> pages = DjvuPageCount(temporary_);
-    if (!pages) return finish("the result was incomplete");
+    const std::optional<int> pdfPages = PdfPageCount(pdf_);  // unknown: not compared
+    if (!pages || (pdfPages && *pdfPages != *pages)) return finish("the result was incomplete");
     if (std::rename(QFile::encodeName(temporary_).constData(),
                     QFile::encodeName(djvu_).constData()) != 0)
         return finish(QString("cannot write %1: %2")

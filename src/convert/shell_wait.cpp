@@ -65,11 +65,17 @@ QString RestoredText(const QString& savedText) {
     return savedText.isEmpty() ? QStringLiteral("Progress Bar") : savedText;
 }
 
+QString LastOutputLine(const QByteArray& output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
+}
+
 int ShellWait(const QString& commandLine, std::optional<int> windowStyle, ProgressDisplay* bar,
               const QString& savedText, int startValue, int shareCount,
               const ShellWaitOptions& options) {
     NormalizeWindowStyle(windowStyle);
     ChildProcess child;
+    if (options.output) child.captureOutput();
     if (const int number = child.start(SplitCommandLine(commandLine))) {
         return number + err::kObjectErrorBase;
     }
@@ -78,7 +84,14 @@ int ShellWait(const QString& commandLine, std::optional<int> windowStyle, Progre
     QElapsedTimer clock;
     clock.start();
 
+    const auto collect = [&] {
+        if (!options.output) return;
+        *options.output += child.process().readAll();
+        if (options.output->size() > kCapturedOutputBytes)
+            *options.output = options.output->right(kCapturedOutputBytes);
+    };
     const auto finish = [&](int result) {
+        collect();
         if (bar) bar->setText(RestoredText(savedText));
         return result;
     };
@@ -91,6 +104,7 @@ int ShellWait(const QString& commandLine, std::optional<int> windowStyle, Progre
     int counter = 0;
     for (;;) {
         child.waitForEnd(interval);
+        collect();
         if (child.startFailureNumber()) return child.startFailureNumber() + err::kObjectErrorBase;
         if (child.isRunning() && ApplicationQuitting()) return killAndFinish(kConverterAbandoned);
         if (bar) {

@@ -3,6 +3,7 @@
 // it runs, a progress bar shows a waiting notice after 50 polls and a value that creeps forward
 // every 150 polls.
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -14,7 +15,12 @@ struct ShellWaitOptions {
     int pollIntervalMs = 100;
     // After this the program's whole process group is killed (values below 1 count as 1).
     int timeoutSeconds = 600;
+    // When set, the program's standard output and error, merged, are kept here (their last
+    // kCapturedOutputBytes) instead of passing through.
+    QByteArray* output = nullptr;
 };
+
+inline constexpr qsizetype kCapturedOutputBytes = 64 * 1024;
 
 // Results that are not the program's own exit code (0 to 255, or 128 + signal number).
 // The time limit passed; the program was killed.
@@ -38,6 +44,9 @@ std::optional<double> CreepingValue(int counter, int startValue, int shareCount)
 
 // The bar text once the program has ended: savedText, or "Progress Bar" when it is empty.
 QString RestoredText(const QString& savedText);
+
+// The last line of captured output that is not blank, trimmed; empty when there is none.
+QString LastOutputLine(const QByteArray& output);
 
 // Starts the program of `commandLine` (split by SplitCommandLine, no shell) and waits for its
 // end. Returns its exit code; when it cannot be started, at once and touching nothing,

@@ -142,17 +142,25 @@ QString WordMissingText() {
 
 bool CheckWordInstalled(Prompts& prompts) {
     std::optional<Dispatch> instance;
+    bool answers = false;
     try {
         instance = createOurInstance();
+        // Creating the instance starts only the automation server; its version comes from the
+        // word processor itself, which this starts. It stays running in the idle server, which
+        // the first document's instance reuses.
+        instance->get("Version");
+        answers = true;
     } catch (...) {
     }
-    if (!instance) {
+    if (instance) {
+        try {
+            instance->call("Quit");
+        } catch (...) {
+        }
+    }
+    if (!answers) {
         prompts.messageBox({WordMissingText(), Buttons::Ok, Icon::None, AppTitle()});
         return false;
-    }
-    try {
-        instance->call("Quit");
-    } catch (...) {
     }
     return true;
 }

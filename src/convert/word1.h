@@ -36,8 +36,9 @@ bool ConfirmWordClosed(Prompts& prompts);
 QString ActivePrinterFor(const QString& printerName);
 
 QString WordMissingText();
-// False when no instance could be created; the message has been shown, and the caller ends
-// the program.
+// False when no instance could be created or its word processor did not answer; the message
+// has been shown, and the caller ends the program. A word processor it started is left running
+// for the first document.
 bool CheckWordInstalled(Prompts& prompts);
 
 }  // namespace qn

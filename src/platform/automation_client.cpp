@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "platform/automation_channel.h"
-#include "platform/registry.h"
+#include "platform/machine_registry.h"
 #include "platform/running_objects.h"
 #include "platform/server_pool.h"
 
@@ -19,12 +19,11 @@ namespace {
 // Attaching must not hang GetObject on a wedged server for the whole call bound.
 constexpr int kAttachTimeoutMs = 10000;
 
-// The server executable registered for progId, or empty.
+// The server executable registered for progId by this user, else machine-wide; or empty.
 QString registeredServer(const QString& progId) {
     if (progId.isEmpty()) return {};
     try {
-        Registry registry;
-        const auto value = registry.queryValue(
+        const auto value = QueryUserThenMachine(
             QStringLiteral("Software\\Classes\\%1\\LocalServer").arg(progId), QString());
         if (!value || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) return {};
         QByteArray bytes = value->data;

@@ -10,9 +10,10 @@
 
 namespace qn {
 
-// A new instance of the class registered for `progId` (its LocalServer, a server executable),
-// in a fresh or reused server process. Throws 429 "ActiveX component can't create object" when
-// the class is not registered or the server cannot start.
+// A new instance of the class registered for `progId` (its LocalServer, a server executable,
+// from this user's registry or else the machine-wide one), in a fresh or reused server process.
+// Throws 429 "ActiveX component can't create object" when the class is not registered or the
+// server cannot start.
 Dispatch CreateObject(const QString& progId);
 
 // With an empty path: the live instance of `progId` from the running-object table; never starts

@@ -196,8 +196,9 @@ TEST_F(ConversionRunTest, AFailingDocumentIsReportedOnceAndTheRunGoesOn) {
             "The document could not be opened.");
         run();
         ASSERT_EQ(host.answers.boxes.size(), 2);
-        EXPECT_EQ(host.answers.boxes[0].text, ErrorBoxText("The document could not be opened.",
-                                                           where::kStartConverting, c.label));
+        EXPECT_EQ(host.answers.boxes[0].text,
+                  ErrorBoxText(sources + "/bad.doc: The document could not be opened.",
+                               where::kStartConverting, c.label));
         EXPECT_EQ(host.answers.boxes[1].text, "Done.");
         EXPECT_EQ(host.failed_, QStringList{sources + "/bad.doc"});
         EXPECT_EQ(host.converted_, QStringList{sources + "/good.doc"});
@@ -213,11 +214,38 @@ TEST_F(ConversionRunTest, AConverterThatMakesNoDjvuIsReported) {
     word.printedBytes = "not a PDF";
     run();
     ASSERT_EQ(host.answers.boxes.size(), 2);
-    EXPECT_TRUE(host.answers.boxes[0].text.startsWith("pdf2djvu made no DjVu file for " + sources +
-                                                      "/a.doc"));
-    EXPECT_TRUE(host.answers.boxes[0].text.contains("at line 164"));
+    // The converter's exit status and its own last word on the matter.
+    const QString told = host.answers.boxes[0].text;
+    EXPECT_TRUE(
+        told.startsWith(sources + "/a.doc: pdf2djvu failed (exit 1): Unable to load document\r\n"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("at line 164"));
     EXPECT_EQ(host.failed_, QStringList{sources + "/a.doc"});
     EXPECT_TRUE(outFiles().isEmpty()) << outFiles().join(", ").toStdString();
+}
+
+TEST_F(ConversionRunTest, SameNamedDocumentsOfOneRunKeepTheirOwnResults) {
+    // Every result would be x.djvu. The first document fails, so it writes nothing; the file
+    // from before the run has no claim.
+    for (const char* name : {"a/x.doc", "b/x.doc", "c/x.doc", "x.docx", "d/x.doc"})
+        host.files.Add(source(name));
+    word.failWhen("Open", [](const QString& doc) { return doc.endsWith("a/x.doc"); });
+    QFile before(out + "/x.djvu");
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("an x.djvu from before the run");
+    before.close();
+    run();
+
+    EXPECT_EQ(host.results, (QStringList{out + "/x.djvu", out + "/x.doc.djvu", out + "/x.docx.djvu",
+                                         out + "/x.doc (2).djvu"}));
+    EXPECT_EQ(host.converted_, (QStringList{sources + "/b/x.doc", sources + "/c/x.doc",
+                                            sources + "/x.docx", sources + "/d/x.doc"}));
+    QStringList left = outFiles();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"x.djvu", "x.doc (2).djvu", "x.doc.djvu", "x.docx.djvu"}));
+    for (const QString& name : left)
+        EXPECT_EQ(djvuPages(out + "/" + name), 1) << name.toStdString();
+    EXPECT_EQ(boxTexts(host.answers).size(), 2) << "a/x.doc's failure, then Done.";
 }
 
 TEST_F(ConversionRunTest, AUsersOwnPdfIsNeverConvertedNorDeleted) {

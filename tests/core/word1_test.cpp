@@ -40,6 +40,19 @@ TEST(CheckWordInstalled, AWorkingInstanceIsQuitAndNothingIsShown) {
     EXPECT_TRUE(word.lines().contains("app1.call Quit()"));
 }
 
+TEST(CheckWordInstalled, AnInstanceWhoseWordProcessorDoesNotAnswerShowsTheMessage) {
+    test::TempRegistry registry;
+    test::FakeWord word;
+    word.failWhen("Version", [](const QString&) { return true; });
+    test::ScriptedPrompts prompts;
+    EXPECT_FALSE(CheckWordInstalled(prompts));
+    ASSERT_EQ(prompts.boxes.size(), 1);
+    EXPECT_EQ(prompts.boxes[0].text, WordMissingText());
+    // The instance made for the check is not left behind.
+    EXPECT_EQ(word.lines().filter("Version").size(), 1);
+    EXPECT_TRUE(word.lines().contains("app1.call Quit()"));
+}
+
 TEST(ConfirmWordClosed, AsksOnlyWhenAWordProcessorRuns) {
     test::TempRegistry registry;
     test::FakeWord word;

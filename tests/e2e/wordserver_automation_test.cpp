@@ -214,12 +214,14 @@ TEST_P(WordServerOpenFailureTest, OpenFailsClearlyAndTheNextDocumentStillPrints)
 
 INSTANTIATE_TEST_SUITE_P(
     Corpus, WordServerOpenFailureTest,
-    ::testing::Values(BadDocument{"poi__PasswordProtected.doc", "password-protected"},
-                      BadDocument{"msoffcrypto__ecma376standard_password.docx",
-                                  "password-protected"},
-                      BadDocument{"poi__truncated62886.docx", "cannot read it"},
-                      BadDocument{"poi__TestRobert_Flaherty.doc", ""},
-                      BadDocument{"/nonexistent/missing.doc", "does not exist"}),
+    ::testing::Values(
+        BadDocument{"poi__PasswordProtected.doc", "password-protected"},
+        BadDocument{"msoffcrypto__ecma376standard_password.docx", "password-protected"},
+        // LibreOffice gives up on it without asking for the password.
+        BadDocument{"poi__bug53475-password-is-pass.docx", "the document is password-protected"},
+        BadDocument{"poi__truncated62886.docx", "cannot read it"},
+        BadDocument{"poi__TestRobert_Flaherty.doc", ""},
+        BadDocument{"/nonexistent/missing.doc", "does not exist"}),
     test::FileParamName());
 
 TEST_F(WordServerTest, TheNeutralRecordPrintsNothingAndSaysSo) {

@@ -34,9 +34,10 @@ class TestRunHost : public RunHost {
         pointers.append(mode);
     }
     Prompts& prompts() override { return answers; }
-    QString programFolder() override { return QStringLiteral(QN_PROGRAM_DIR); }
-    void documentDone(const QString& source, const QString&, bool converted) override {
+    QString programFolder() override { return programDir; }
+    void documentDone(const QString& source, const QString& djvu, bool converted) override {
         (converted ? converted_ : failed_).append(source);
+        if (converted) results.append(djvu);
     }
 
     MemoryFileList files;
@@ -49,6 +50,8 @@ class TestRunHost : public RunHost {
     ScriptedPrompts answers;
     QStringList converted_;
     QStringList failed_;
+    QStringList results;  // the DjVu file of each converted document, in order
+    QString programDir = QStringLiteral(QN_PROGRAM_DIR);
 };
 
 }  // namespace qn::test

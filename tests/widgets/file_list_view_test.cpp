@@ -336,3 +336,34 @@ TEST_F(FileListViewTest, DroppedFilesAndFoldersAreAddedInTheDragsOrder) {
                            root + "/docs/sub/b.docx", root + "/docs/.h.doc"}));
     EXPECT_TRUE(prompts.boxes.isEmpty());
 }
+
+TEST_F(FileListViewTest, TheColumnHeaderTakesDropsAsTheListDoes) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    ASSERT_TRUE(QDir(root).mkpath("docs"));
+    for (const char* file : {"docs/a.doc", "loose.txt"}) {
+        QFile f(root + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QWidget* header = view.header()->viewport();
+    ASSERT_TRUE(header->isVisible());
+    const QPoint onHeader = header->rect().center();
+
+    std::unique_ptr<QMimeData> text(TextDrag());
+    QDragEnterEvent refused(onHeader, Qt::CopyAction, text.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(header, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    std::unique_ptr<QMimeData> files(FileDrag({root + "/docs", root + "/loose.txt"}));
+    QDragEnterEvent enter(onHeader, Qt::CopyAction, files.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(header, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(onHeader + QPoint(2, 0), Qt::CopyAction, files.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(header, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(onHeader + QPoint(2, 0), Qt::CopyAction, files.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(header, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(ItemTexts(view), QStringList({root + "/docs/a.doc", root + "/loose.txt"}));
+    EXPECT_TRUE(prompts.boxes.isEmpty());
+}

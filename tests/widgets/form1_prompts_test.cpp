@@ -20,10 +20,12 @@ TEST(Form1Prompts, StoredLineBreaksBecomeLineBreaks) {
 }
 
 TEST(Form1Prompts, DialogFilterTextBecomesNameFilters) {
+    // The dialog shows the label only; "*.*" takes names without a dot too.
     EXPECT_EQ(DialogNameFilters("Word Documents (*.do*)|*.do*|All Files (*.*)|*.*"),
-              (QStringList{"Word Documents (*.do*) (*.do*)", "All Files (*.*) (*.*)"}));
+              (QStringList{"Word Documents (*.do*) (*.do*)", "All Files (*.*) (*)"}));
     EXPECT_EQ(DialogNameFilters("Documents|*.doc;*.docx"),
               (QStringList{"Documents (*.doc *.docx)"}));
+    EXPECT_EQ(DialogNameFilters("Some|*.txt; *.*"), (QStringList{"Some (*.txt *)"}));
     EXPECT_TRUE(DialogNameFilters("").isEmpty());
 }
 

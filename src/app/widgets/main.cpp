@@ -1,13 +1,44 @@
-// The program takes no arguments: the main window is the start-up object.
+// The program: the main window is the start-up object. `quennivar PATH...` lists the paths in
+// it, as a file manager's "Open with" passes them; `quennivar --help` prints the usage text.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
 
+#include "app/program_arguments.h"
 #include "app/widgets/quennivar_program.h"
 
+namespace {
+
+void Print(FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // The usage text needs no display, so it comes before the application object.
+    QStringList given;
+    for (int i = 1; i < argc; ++i) given.append(QFile::decodeName(argv[i]));
+    if (qn::ReadProgramArguments(given, QString()).action == qn::ProgramArguments::Action::Help) {
+        Print(stdout, qn::ProgramHelpText());
+        return 0;
+    }
+
+    // Qt takes its own options (-platform, -style and the like) out of the list first.
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("quennivar"));
+    const qn::ProgramArguments arguments =
+        qn::ReadProgramArguments(app.arguments().mid(1), QDir::currentPath());
+    if (arguments.action == qn::ProgramArguments::Action::BadUsage) {
+        Print(stderr, "quennivar: " + arguments.problem + "\n" + qn::ProgramUsageHint());
+        return 2;
+    }
+
     qn::QuennivarProgram program;
     program.form().Form_Load();
+    program.openPaths(arguments.paths);
     program.form().show();
     return app.exec();
 }

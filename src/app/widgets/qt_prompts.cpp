@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 #include "base/app_title.h"
 
@@ -23,12 +24,14 @@ QString DisplayText(const QString& stored) {
 }
 
 QStringList DialogNameFilters(const QString& filter) {
+    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
     const QStringList parts = filter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        filters << parts[i] + " (" + patterns.simplified() + ")";
+        QStringList patterns = parts[i + 1].split(separators, Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        filters << parts[i] + " (" + patterns.join(u' ') + ")";
     }
     return filters;
 }
@@ -57,6 +60,8 @@ QStringList QtPrompts::openFiles(const OpenFilesRequest& request) {
     dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
                                            : QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Set before the filters: it decides the texts the file-type box is filled with.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = DialogNameFilters(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

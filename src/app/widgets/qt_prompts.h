@@ -12,7 +12,10 @@ namespace qn {
 QString DisplayText(const QString& stored);
 
 // "Word Documents|*.doc;*.docx|All|*.*" as the list of name filters a file dialog takes:
-// "Word Documents (*.doc *.docx)", "All (*.*)". A trailing label without a pattern is dropped.
+// "Word Documents (*.doc *.docx)", "All (*)". The dialog shows only the label before the
+// patterns (QFileDialog::HideNameFilterDetails), so a label that names its patterns already is
+// not repeated. "*.*" matches every name, also one without a dot, as it does on Windows. A
+// trailing label without a pattern is dropped.
 QStringList DialogNameFilters(const QString& filter);
 
 class QtPrompts : public Prompts {

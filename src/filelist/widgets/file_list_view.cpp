@@ -148,6 +148,24 @@ int FileListView::hitTest(const QPoint& position) const {
     return hit ? indexOfTopLevelItem(hit) + 1 : 0;
 }
 
+bool FileListView::event(QEvent* event) {
+    // Drags over the header (or a scroll bar) come up to the list itself, where a scroll area
+    // turns them away; the list's own viewport gets them directly.
+    switch (event->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            return QTreeWidget::event(event);
+    }
+}
+
 void FileListView::keyPressEvent(QKeyEvent* event) {
     // The Delete key whatever the modifiers; every other key keeps the items as they are.
     if (event->key() == Qt::Key_Delete) {

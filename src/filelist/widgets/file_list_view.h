@@ -1,7 +1,8 @@
 #pragma once
 // The file list as the main window shows it: one column of full paths. Items are removed with
 // the Delete key or a double-click (not while the window is busy), reordered by dragging them
-// with the mouse, and files and folders dragged from a file manager are dropped onto it.
+// with the mouse, and files and folders dragged from a file manager are dropped onto it, its
+// column header included.
 
 #include <QPersistentModelIndex>
 #include <QTreeWidget>
@@ -55,6 +56,7 @@ class FileListView : public QTreeWidget, public FileList {
     void pointerMovedOverList();
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
