@@ -1,8 +1,11 @@
 #include "convert/shell_wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -11,6 +14,7 @@
 #include "platform/child_process.h"
 #include "platform/command_line.h"
 #include "platform/event_pump.h"
+#include "platform/exit_cleanup.h"
 #include "platform/runtime_error.h"
 
 namespace qn {
@@ -70,12 +74,29 @@ QString LastOutputLine(const QByteArray& output) {
     return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
 }
 
+namespace {
+// A temporary folder that is also removed when the program ends early.
+struct ScratchFolder {
+    ScratchFolder() { RemoveAtExit(dir.path()); }
+    ~ScratchFolder() { KeepAtExit(dir.path()); }
+    QString path() const { return dir.path(); }
+    QTemporaryDir dir{QDir::tempPath() + "/quennivar-run-XXXXXX"};
+};
+}  // namespace
+
 int ShellWait(const QString& commandLine, std::optional<int> windowStyle, ProgressDisplay* bar,
               const QString& savedText, int startValue, int shareCount,
               const ShellWaitOptions& options) {
     NormalizeWindowStyle(windowStyle);
+    // The program's own temporary files go to a folder of ours, so a program killed midway
+    // leaves nothing in the system's temporary folder. Declared before the child: the child
+    // has ended (its destructor waits) before the folder goes.
+    const ScratchFolder scratch;
     ChildProcess child;
     if (options.output) child.captureOutput();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", scratch.path());
+    child.process().setProcessEnvironment(environment);
     if (const int number = child.start(SplitCommandLine(commandLine))) {
         return number + err::kObjectErrorBase;
     }

@@ -14,6 +14,9 @@
 namespace qn {
 
 namespace {
+// A small document spools in a few tens of milliseconds: look often at first, then settle.
+constexpr int kQuickStatusPollMs = 5;
+constexpr int kQuickPhaseMs = 300;
 constexpr int kStatusPollMs = 50;
 constexpr int kTimeoutNumber = -2147023436;  // HRESULT of ERROR_TIMEOUT
 // Asking a live instance must not hang the check on a wedged server.
@@ -88,7 +91,7 @@ void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSecon
             throw RuntimeError(
                 kTimeoutNumber,
                 QString("The document was not printed within %1 seconds.").arg(boundSeconds));
-        RunEventsFor(kStatusPollMs);
+        RunEventsFor(clock.elapsed() < kQuickPhaseMs ? kQuickStatusPollMs : kStatusPollMs);
     }
 }
 

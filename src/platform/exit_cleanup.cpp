@@ -1,6 +1,8 @@
 #include "platform/exit_cleanup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <mutex>
 
@@ -29,7 +31,12 @@ void KeepAtExit(const QString& path) {
 
 void RemovePendingFiles() {
     std::lock_guard lock(pending().mutex);
-    for (const QString& path : std::as_const(pending().paths)) QFile::remove(path);
+    for (const QString& path : std::as_const(pending().paths)) {
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
     pending().paths.clear();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Files of ours that must not outlive an early end of the program: intermediate PDFs and
-// half-written results. Whoever makes such a file lists it here and takes it off once it has
-// been renamed into place or removed; ending the program removes what is still listed.
+// Files of ours that must not outlive an early end of the program: intermediate PDFs,
+// half-written results and the temporary folders of the programs we run (removed whole). Whoever
+// makes such a file lists it here and takes it off once it has been renamed into place or removed;
+// ending the program removes what is still listed.
 
 #include <QString>
 

@@ -279,6 +279,22 @@ TEST_F(ShellWaitRun, HungProgramIsKilledWithItsGroupAfterTheTimeLimit) {
     EXPECT_TRUE(EndsSoon(grandchild));
 }
 
+TEST_F(ShellWaitRun, TheProgramsTemporaryFilesGoWithItEvenWhenItIsKilled) {
+    for (const char* script : {"touch \"$TMPDIR/left\"; echo \"$TMPDIR\" > \"$0\"",
+                               "touch \"$TMPDIR/left\"; echo \"$TMPDIR\" > \"$0\"; sleep 60"}) {
+        SCOPED_TRACE(script);
+        const QString folderFile = path("tmpdir");
+        ShellWait(Quoted({"/bin/sh", "-c", script, folderFile}), 0, nullptr, "", 0, 1,
+                  {.pollIntervalMs = 20, .timeoutSeconds = 1});
+        QFile file(folderFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString folder = QString::fromUtf8(file.readAll()).trimmed();
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + "/quennivar-run-"))
+            << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+}
+
 TEST_F(ShellWaitRun, FailingBarEndsTheWaitWithThatFailureAndKillsTheProgram) {
     const QString pidFile = path("pid");
     RecordingBar bar;
