@@ -130,8 +130,8 @@ QString whyNotLoaded(bool loadedOtherKind, const QString& failure,
         qWarning("load failed: %s; asked: %s", qPrintable(failure),
                  qPrintable(handler.requests().join(u',')));
     if (loadedOtherKind) return QStringLiteral("it is not a text document");
-    // LibreOffice gives up on some of them without asking for the password. (One it opens, with
-    // the default password, never comes here.) Worded as the interaction handler words it.
+    // LibreOffice takes some of them for broken packages and never asks for the password. (One
+    // it opens, with the default password, never comes here.) Worded as the handler words it.
     if (IsEncryptedOoxmlPackage(path)) return QStringLiteral("the document is password-protected");
     QString reason = handler.reason();
     if (reason.isEmpty())

@@ -7,7 +7,11 @@
 namespace qn::cli {
 
 void RunTally::add(const DocumentResult& result) {
-    results_.append(result);
+    // The converter's output has been shown where it is shown; kept for every document it
+    // would make the run's memory grow with its length.
+    DocumentResult kept = result;
+    kept.converterOutput.clear();
+    results_.append(kept);
     switch (result.status) {
         case DocumentStatus::Converted:
             ++converted_;

@@ -13,6 +13,7 @@
 #include "convert/pdf_writer_record.h"
 #include "convert/render_job.h"
 #include "convert/run_result_names.h"
+#include "convert/word1.h"
 #include "fs/path_helpers.h"
 #include "platform/print_lock.h"
 #include "platform/server_pool.h"
@@ -43,6 +44,8 @@ class BatchEngine::Impl {
     }
 
     void start() {
+        // Read once per run: every document's render would read the printer list again.
+        printer_ = ActivePrinterFor(kPdfWriterName);
         for (int i = 0; i < int(entries_.size()); ++i) toRender_.push_back(i);
         QTimer::singleShot(0, &engine_, [this] { schedule(); });
     }
@@ -116,7 +119,8 @@ class BatchEngine::Impl {
         entry.pdf = HiddenTemporaryPath(FolderOf(entry.doc.djvu), ".pdf");
         render_ = std::make_unique<RenderJob>(
             entry.doc.source, entry.pdf,
-            RenderLimits{options_.printSeconds, options_.pdfWaitSeconds, options_.lockWaitSeconds});
+            RenderLimits{printer_, options_.printSeconds, options_.pdfWaitSeconds,
+                         options_.lockWaitSeconds});
         QObject::connect(render_.get(), &RenderJob::rendered, &engine_, [this, index] {
             renderEnded();
             if (stopped_) return stopAfterRender(index);
@@ -198,6 +202,7 @@ class BatchEngine::Impl {
 
     BatchEngine& engine_;
     BatchOptions options_;
+    QString printer_;
     std::vector<Entry> entries_;
     std::deque<int> toRender_;
     std::unique_ptr<RenderJob> render_;

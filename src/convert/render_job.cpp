@@ -14,7 +14,7 @@ namespace qn {
 namespace {
 // Small documents print in a few tens of milliseconds, and the render stage feeds every
 // converter worker: it looks often at first, then settles to a slower pace.
-constexpr int kQuickPollMs = 5;
+constexpr int kQuickPollMs = 10;
 constexpr int kQuickPhaseMs = 300;
 constexpr int kPollMs = 50;
 
@@ -69,7 +69,7 @@ void RenderJob::start() {
 void RenderJob::openDocument() {
     if (over_) return;
     instance_ = OpenDocument(source_);
-    instance_->put("ActivePrinter", ActivePrinterFor(kPdfWriterName));
+    instance_->put("ActivePrinter", limits_.printer);
     waiting_ = Wait::Lock;
     waitStartedMs_ = nowMs();
     poll();

@@ -15,6 +15,7 @@
 namespace qn {
 
 struct RenderLimits {
+    QString printer;  // the virtual printer's text, "<device> on <port>"
     int printSeconds = 600;
     int pdfWaitSeconds = 60;
     int lockWaitSeconds = 300;

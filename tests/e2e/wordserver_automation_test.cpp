@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadDocument{"poi__PasswordProtected.doc", "password-protected"},
         BadDocument{"msoffcrypto__ecma376standard_password.docx", "password-protected"},
-        // LibreOffice gives up on it without asking for the password.
+        // LibreOffice takes it for a broken package, never asking for a password.
         BadDocument{"poi__bug53475-password-is-pass.docx", "the document is password-protected"},
         BadDocument{"poi__truncated62886.docx", "cannot read it"},
         BadDocument{"poi__TestRobert_Flaherty.doc", ""},
