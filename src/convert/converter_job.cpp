@@ -4,12 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "convert/djvu_structure.h"
-#include "convert/pdf_page_count.h"
+#include "convert/shell_wait.h"
 #include "platform/exit_cleanup.h"
 
 namespace qn {
@@ -17,10 +14,6 @@ namespace qn {
 namespace {
 constexpr qsizetype kOutputKept = 64 * 1024;  // the tail of pdf2djvu's output
 
-QString lastLine(const QByteArray& output) {
-    const QList<QByteArray> lines = output.trimmed().split('\n');
-    return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
-}
 }  // namespace
 
 QString HiddenTemporaryPath(const QString& folder, const QString& suffix) {
@@ -84,19 +77,13 @@ void ConverterJob::ended() {
                           .arg(settings_.timeoutSeconds));
     const int code = child_.exitCode();
     if (code != 0) {
-        const QString line = lastLine(output_);
+        const QString line = LastOutputLine(output_);
         return finish(QString("pdf2djvu failed (exit %1)%2")
                           .arg(code)
                           .arg(line.isEmpty() ? QString() : ": " + line));
     }
-    const std::optional<int> pages = DjvuPageCount(temporary_);
-    const std::optional<int> pdfPages = PdfPageCount(pdf_);  // unknown: not compared
-    if (!pages || (pdfPages && *pdfPages != *pages)) return finish("the result was incomplete");
-    if (std::rename(QFile::encodeName(temporary_).constData(),
-                    QFile::encodeName(djvu_).constData()) != 0)
-        return finish(QString("cannot write %1: %2")
-                          .arg(djvu_, QString::fromLocal8Bit(std::strerror(errno))));
-    finish(QString(), *pages);
+    const PlacedResult placed = PlaceCheckedResult(temporary_, pdf_, djvu_);
+    finish(placed.failure, placed.pages);
 }
 
 void ConverterJob::finish(const QString& failure, int pages) {

@@ -1,7 +1,12 @@
 #include "convert/djvu_structure.h"
 
+#include "convert/pdf_page_count.h"
+
 #include <QFile>
 #include <QtEndian>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace qn {
 
@@ -65,6 +70,18 @@ std::optional<int> DjvuPageCount(const QString& path) {
     }
     if (!directory || pages == 0) return std::nullopt;
     return pages;
+}
+
+PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu) {
+    const std::optional<int> pages = DjvuPageCount(temporary);
+    const std::optional<int> pdfPages = PdfPageCount(pdf);  // unknown: not compared
+    if (!pages || (pdfPages && *pdfPages != *pages)) return {0, "the result was incomplete"};
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(djvu).constData()) != 0)
+        return {
+            0,
+            QString("cannot write %1: %2").arg(djvu, QString::fromLocal8Bit(std::strerror(errno)))};
+    return {*pages, {}};
 }
 
 }  // namespace qn

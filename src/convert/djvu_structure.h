@@ -14,4 +14,14 @@ namespace qn {
 // padded or not DjVu at all. An indirect DJVM (pages in other files) counts as not complete.
 std::optional<int> DjvuPageCount(const QString& path);
 
+struct PlacedResult {
+    int pages = 0;
+    QString failure;  // empty when the result took its name
+};
+
+// The last step of every conversion: the converter's `temporary` output takes the name `djvu`
+// only when it is complete and has as many pages as `pdf` (when the PDF's count can be read).
+// Otherwise the failure says why, in the user's words, and `temporary` is left to its owner.
+PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu);
+
 }  // namespace qn

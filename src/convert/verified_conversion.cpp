@@ -4,14 +4,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "convert/converter_command.h"
 #include "convert/converter_job.h"
 #include "convert/djvu_structure.h"
-#include "convert/pdf_page_count.h"
 #include "convert/progress_display.h"
 #include "platform/exit_cleanup.h"
 #include "platform/runtime_error.h"
@@ -19,10 +15,6 @@
 namespace qn {
 
 namespace {
-
-QString errnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Takes the name before the converter starts, so that a run beside ours cannot pick it too;
 // the converter writes over it. Empty, or why it cannot be taken.
@@ -66,13 +58,7 @@ QString ConvertVerified(const QString& programFolder, const QString& pdf, const 
                                savedText, wait.startValue, wait.shareCount, options);
     if (code != 0) return whyConverterFailed(code, output, std::max(1, options.timeoutSeconds));
 
-    const std::optional<int> pages = DjvuPageCount(temporary);
-    const std::optional<int> pdfPages = PdfPageCount(pdf);
-    if (!pages || (pdfPages && *pdfPages != *pages)) return "the result was incomplete";
-    if (std::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(djvu).constData()) != 0)
-        return QString("cannot write %1: %2").arg(djvu, errnoText(errno));
-    return {};
+    return PlaceCheckedResult(temporary, pdf, djvu).failure;
 }
 
 }  // namespace qn
