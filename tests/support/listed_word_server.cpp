@@ -47,12 +47,14 @@ class Server {
     [[noreturn]] void run() {
         for (;;) {
             std::vector<pollfd> fds{{3, POLLIN, 0}};
-            if (listener_ >= 0) fds.push_back({listener_, POLLIN, 0});
+            // Serving the owner may start the listener: only what was polled is looked at.
+            const bool listening = listener_ >= 0;
+            if (listening) fds.push_back({listener_, POLLIN, 0});
             for (int peer : peers_) fds.push_back({peer, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), -1) < 0) continue;
             if (fds[0].revents && !serve(3, true)) break;
             std::size_t next = 1;
-            if (listener_ >= 0 && fds[next++].revents) {
+            if (listening && fds[next++].revents) {
                 const int peer = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (peer >= 0) peers_.push_back(peer);
             }
