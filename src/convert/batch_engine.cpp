@@ -14,6 +14,7 @@
 #include "convert/render_job.h"
 #include "convert/run_result_names.h"
 #include "convert/word1.h"
+#include "fs/hidden_temporary_path.h"
 #include "fs/path_helpers.h"
 #include "platform/print_lock.h"
 #include "platform/server_pool.h"

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include "convert/djvu_structure.h"
 #include "convert/shell_wait.h"
+#include "fs/hidden_temporary_path.h"
 #include "platform/exit_cleanup.h"
 
 namespace qn {
@@ -15,14 +15,6 @@ namespace {
 constexpr qsizetype kOutputKept = 64 * 1024;  // the tail of pdf2djvu's output
 
 }  // namespace
-
-QString HiddenTemporaryPath(const QString& folder, const QString& suffix) {
-    for (;;) {
-        const QString tag = QString::number(QRandomGenerator::global()->generate64(), 36);
-        const QString path = QDir(folder).filePath(".quennivar-" + tag + suffix);
-        if (!QFileInfo::exists(path)) return path;
-    }
-}
 
 ConverterJob::ConverterJob(QString pdf, QString djvu, ConverterSettings settings, QObject* parent)
     : QObject(parent),

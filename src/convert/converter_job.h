@@ -53,8 +53,4 @@ class ConverterJob : public QObject {
     bool over_ = false;
 };
 
-// A hidden name of our own in `folder` that does not exist yet: ".quennivar-<random><suffix>".
-// Short, so that every legal result name still works beside it.
-QString HiddenTemporaryPath(const QString& folder, const QString& suffix);
-
 }  // namespace qn

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "convert/converter_command.h"
-#include "convert/converter_job.h"
 #include "convert/djvu_structure.h"
 #include "convert/progress_display.h"
+#include "fs/hidden_temporary_path.h"
 #include "platform/exit_cleanup.h"
 #include "platform/runtime_error.h"
 
