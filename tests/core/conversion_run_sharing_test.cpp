@@ -17,6 +17,7 @@
 #include "base/error_report.h"
 #include "conversion_run_fixture.h"
 #include "convert/pdf_writer_record.h"
+#include "file_modes.h"
 #include "fs/path_helpers.h"
 #include "helper_process.h"
 #include "lock_holders.h"
@@ -160,30 +161,11 @@ struct RegistryFault {
     QString cause;  // "%1" is the registry file
 };
 
-void setMode(const QString& path, mode_t mode) {
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
-}
-
 void makeFile(const QString& path, mode_t mode) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.close();
-    setMode(path, mode);
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
-void readWithSqliteAlone(const QString& path) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-        SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM reg_keys", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    test::SetMode(path, mode);
 }
 
 }  // namespace
@@ -201,7 +183,7 @@ TEST_F(ConversionRunTest, RegistryFaultsAreToldWhereTheyHappenAndNothingIsPrinte
          148, "the settings file \"%1\" is locked by another program"},
         {"read-only",
          [](const QString& reg) {
-             setMode(reg, 0400);
+             test::SetMode(reg, 0400);
              return nullptr;
          },
          148, "the settings file \"%1\" is read-only"},
@@ -209,11 +191,11 @@ TEST_F(ConversionRunTest, RegistryFaultsAreToldWhereTheyHappenAndNothingIsPrinte
          [](const QString& reg) {
              // What a read of the read-only registry used to leave: SQLite gives the files it
              // makes the registry's own mode.
-             setMode(reg, 0400);
-             readWithSqliteAlone(reg);
-             setMode(reg, 0600);
+             test::SetMode(reg, 0400);
+             test::ReadWithSqliteAlone(reg);
+             test::SetMode(reg, 0600);
              QFile::remove(reg + "-wal");
-             EXPECT_EQ(modeOf(reg + "-shm"), 0400u);
+             EXPECT_EQ(test::ModeOf(reg + "-shm"), 0400u);
              return nullptr;
          },
          148, "the file \"%1-shm\" beside the settings file is read-only"},
@@ -269,18 +251,18 @@ TEST_F(ConversionRunTest, RegistryFaultsAreToldWhereTheyHappenAndNothingIsPrinte
 TEST_F(ConversionRunTest, AReadOnlyRegistryLeavesNothingThatBreaksLaterRuns) {
     if (test::RerunUnprivilegedWhenRoot()) return;
     host.files.Add(source("a.doc"));
-    setMode(registry.path(), 0400);
+    test::SetMode(registry.path(), 0400);
     run();
     ASSERT_EQ(host.answers.boxes.size(), 2);
     EXPECT_TRUE(host.answers.boxes[0].text.contains("is read-only"));
     for (const char* companion : {"-wal", "-shm"}) {
         const QString path = registry.path() + companion;
         if (QFileInfo::exists(path)) {
-            EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+            EXPECT_EQ(test::ModeOf(path), 0600u) << path.toStdString();
         }
     }
 
-    setMode(registry.path(), 0600);
+    test::SetMode(registry.path(), 0600);
     host.answers.boxes.clear();
     run();
     EXPECT_EQ(boxTexts(host.answers), QStringList{"Done."});

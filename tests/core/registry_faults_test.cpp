@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "file_modes.h"
 #include "helper_process.h"
 #include "lock_holders.h"
 #include "platform/reg_api.h"
@@ -28,27 +29,6 @@ namespace {
 const bool kHelpers = test::RunHelperIfAsked(test::LockHolders());
 
 const QString kKey = "Software\\Velmarist PDF Writer";
-
-void setMode(const QString& path, mode_t mode) {
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
-}
-
-mode_t modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
-}
-
-// A read by SQLite alone, as this program made it before: the files SQLite makes beside a
-// read-only registry get the registry's mode.
-void readWithSqliteAlone(const QString& path) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-        SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "SELECT count(*) FROM reg_keys", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-}
 
 struct Outcome {
     long number = ERROR_SUCCESS;
@@ -100,7 +80,7 @@ TEST(RegistryFaults, AreToldInTheUsersWordsNamingTheFile) {
          [](const QString& reg) {
              auto holder = std::make_unique<test::HelperProcess>("hold-registry-write");
              EXPECT_TRUE(holder->waitUntilReady()) << holder->output().toStdString();
-             setMode(reg, 0400);
+             test::SetMode(reg, 0400);
              return holder;
          },
          ERROR_ACCESS_DENIED,
@@ -109,9 +89,9 @@ TEST(RegistryFaults, AreToldInTheUsersWordsNamingTheFile) {
          {}},
         {"-shm left read-only",
          [](const QString& reg) {
-             setMode(reg, 0400);
-             readWithSqliteAlone(reg);
-             setMode(reg, 0600);
+             test::SetMode(reg, 0400);
+             test::ReadWithSqliteAlone(reg);
+             test::SetMode(reg, 0600);
              QFile::remove(reg + "-wal");
              return nullptr;
          },
@@ -124,7 +104,7 @@ TEST(RegistryFaults, AreToldInTheUsersWordsNamingTheFile) {
              QFile wal(reg + "-wal");
              EXPECT_TRUE(wal.open(QIODevice::WriteOnly));
              wal.close();
-             setMode(reg + "-wal", 0);
+             test::SetMode(reg + "-wal", 0);
              return nullptr;
          },
          ERROR_ACCESS_DENIED,
@@ -169,7 +149,7 @@ TEST(RegistryFaults, TheWindowsCallsKeepTheWordsOfTheirLastFailure) {
     RegKey key;
     ASSERT_EQ(RegCreateKeyEx(kKey, &key), ERROR_SUCCESS);
     EXPECT_EQ(RegLastErrorText(), QString());
-    setMode(temp.path(), 0400);
+    test::SetMode(temp.path(), 0400);
     EXPECT_EQ(RegSetValueEx(key, "OutputFile", REG_SZ, "/a.pdf"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegLastErrorText(),
               QString("the settings file \"%1\" is read-only").arg(temp.path()));
@@ -182,17 +162,17 @@ TEST(RegistryFaults, ReadingAReadOnlyRegistryLeavesNothingThatBreaksLaterWrites)
     if (test::RerunUnprivilegedWhenRoot()) return;
     test::TempRegistry temp;
     Registry(temp.path()).setValue(kKey, "OutputFile", REG_SZ, "/a.pdf");
-    setMode(temp.path(), 0400);
+    test::SetMode(temp.path(), 0400);
     EXPECT_EQ(Registry(temp.path()).queryValue(kKey, "OutputFile")->data, "/a.pdf");
     EXPECT_THROW(Registry(temp.path()).setValue(kKey, "OutputFile", REG_SZ, "/b.pdf"),
                  RegistryError);
     for (const char* companion : {"-wal", "-shm"}) {
         const QString path = temp.path() + companion;
         if (QFileInfo::exists(path)) {
-            EXPECT_EQ(modeOf(path), 0600u) << path.toStdString();
+            EXPECT_EQ(test::ModeOf(path), 0600u) << path.toStdString();
         }
     }
-    setMode(temp.path(), 0600);
+    test::SetMode(temp.path(), 0600);
     Registry(temp.path()).setValue(kKey, "OutputFile", REG_SZ, "/b.pdf");
     EXPECT_EQ(Registry(temp.path()).queryValue(kKey, "OutputFile")->data, "/b.pdf");
 }

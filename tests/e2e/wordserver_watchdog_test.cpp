@@ -17,24 +17,12 @@
 #include "platform/printer_list.h"
 #include "platform/runtime_error.h"
 #include "platform/server_pool.h"
+#include "process_probe.h"
 #include "temp_registry.h"
 #include "word_server_setup.h"
 
 namespace qn {
 namespace {
-
-// The children of `pid` (soffice is the server's only child).
-QList<pid_t> childrenOf(pid_t pid) {
-    QList<pid_t> children;
-    const QString folder = QStringLiteral("/proc/%1/task").arg(pid);
-    for (const QString& task : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile file(folder + QLatin1Char('/') + task + QStringLiteral("/children"));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& child : file.readAll().split(' '))
-            if (!child.trimmed().isEmpty()) children.append(child.trimmed().toInt());
-    }
-    return children;
-}
 
 TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
     test::TempRegistry registry;
@@ -54,7 +42,7 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
         word.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
         const QList<pid_t> servers = ServerPool::instance().processIds();
         ASSERT_EQ(servers.size(), 1);
-        const QList<pid_t> office = childrenOf(servers.front());
+        const QList<pid_t> office = test::ChildrenOf(servers.front());
         ASSERT_EQ(office.size(), 1);
         ASSERT_EQ(kill(office.front(), SIGSTOP), 0);
 
@@ -85,7 +73,7 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
 // Waits (bounded) until `pid` has no child, or has one other than `old`; returns it (0: none).
 pid_t waitForOfficeChange(pid_t server, pid_t old, bool wantNone) {
     for (int i = 0; i < 300; ++i) {
-        const QList<pid_t> office = childrenOf(server);
+        const QList<pid_t> office = test::ChildrenOf(server);
         if (wantNone && office.isEmpty()) return 0;
         if (!wantNone && !office.isEmpty() && office.front() != old) return office.front();
         usleep(100 * 1000);
@@ -105,7 +93,7 @@ TEST(WordServerLifecycleTest, LibreOfficeIsRecycledAfterSomeDocumentsAndStoppedW
         Dispatch word = CreateObject(QStringLiteral("Word.Application"));
         word.get("Documents").toObject().call("Open", {Variant(document)});
         const QList<pid_t> servers = ServerPool::instance().processIds();
-        const pid_t office = servers.size() == 1 ? childrenOf(servers.front()).value(0) : 0;
+        const pid_t office = servers.size() == 1 ? test::ChildrenOf(servers.front()).value(0) : 0;
         word.call("Quit");
         return std::make_pair(servers.value(0), office);
     };
