@@ -31,6 +31,9 @@ QString StartProblem(const CliOptions& options) {
                    "the virtual printer \"%1\" is not installed (quennivar-printers "
                    "add \"%1\" CPW2:)")
             .arg(kPdfWriterName);
+    // Otherwise every document would fail on its own with the same cause.
+    if (const QString problem = WordProcessorProblem(); !problem.isEmpty())
+        return "the word processor does not answer: " + problem;
     return {};
 }
 

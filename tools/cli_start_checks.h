@@ -1,6 +1,7 @@
 #pragma once
-// What must hold before a command-line run starts: the output folder, the report's folder and
-// the virtual printer. A run that cannot finish its work is not begun.
+// What must hold before a command-line run starts: the output folder, the report's folder, the
+// virtual printer and a word processor that answers. A run that cannot finish its work is not
+// begun.
 
 #include <QString>
 

@@ -143,17 +143,19 @@ QString WordMissingText() {
         .join("\r\n\r\n");
 }
 
-bool CheckWordInstalled(Prompts& prompts) {
+QString WordProcessorProblem() {
     std::optional<Dispatch> instance;
-    bool answers = false;
+    QString problem;
     try {
         instance = createOurInstance();
         // Creating the instance starts only the automation server; its version comes from the
         // word processor itself, which this starts. It stays running in the idle server, which
         // the first document's instance reuses.
         instance->get("Version");
-        answers = true;
+    } catch (const RuntimeError& error) {
+        problem = error.description();
     } catch (...) {
+        problem = "unknown error";
     }
     if (instance) {
         try {
@@ -161,11 +163,13 @@ bool CheckWordInstalled(Prompts& prompts) {
         } catch (...) {
         }
     }
-    if (!answers) {
-        prompts.messageBox({WordMissingText(), Buttons::Ok, Icon::None, AppTitle()});
-        return false;
-    }
-    return true;
+    return problem;
+}
+
+bool CheckWordInstalled(Prompts& prompts) {
+    if (WordProcessorProblem().isEmpty()) return true;
+    prompts.messageBox({WordMissingText(), Buttons::Ok, Icon::None, AppTitle()});
+    return false;
 }
 
 }  // namespace qn

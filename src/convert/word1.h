@@ -40,5 +40,8 @@ QString WordMissingText();
 // has been shown, and the caller ends the program. A word processor it started is left running
 // for the first document.
 bool CheckWordInstalled(Prompts& prompts);
+// The check's own part: empty when an instance was created and its word processor answered,
+// otherwise why not.
+QString WordProcessorProblem();
 
 }  // namespace qn

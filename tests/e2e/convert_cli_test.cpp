@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "platform/printer_list.h"
+#include "platform/registry.h"
 #include "run_tool.h"
 #include "temp_registry.h"
 #include "word_server_setup.h"
@@ -182,6 +183,16 @@ TEST_F(ConvertCliTest, TheRunDoesNotStartWithoutTheVirtualPrinter) {
     const ToolResult r = convert({"-o", out(""), in("a.doc")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.err.contains("\"Velmarist PDF Writer\" is not installed")) << r.err.toStdString();
+    EXPECT_EQ(outputFiles(), QStringList{});
+}
+
+TEST_F(ConvertCliTest, TheRunDoesNotStartWhenTheWordProcessorCannotBeCreated) {
+    Registry().setValue("Software\\Classes\\Word.Application\\LocalServer", QString(), REG_SZ,
+                        "/nowhere/quennivar-wordserver");
+    const ToolResult r = convert({"-o", out(""), in("a.doc")});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("the word processor does not answer: ")) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("FAILED"), 0) << "not one failure per document";
     EXPECT_EQ(outputFiles(), QStringList{});
 }
 
