@@ -138,9 +138,13 @@ struct Stop {
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         const QStringList ours = QDir(out).entryList({".quennivar-*"}, QDir::Files | QDir::Hidden);
         if (ours.filter(".pdf").isEmpty() || ours.filter(".djvu").isEmpty()) return;
+        // The DjVu's name is taken before the converter starts, and a child shows its own
+        // name only once it has exec'd: wait for the converter itself.
+        const QList<pid_t> converters = convertersOf(::getpid());
+        if (converters.isEmpty()) return;
         watcher.stop();
         QStringList seen = ours;
-        for (pid_t converter : convertersOf(::getpid())) seen << QString("pid %1").arg(converter);
+        for (pid_t converter : converters) seen << QString("pid %1").arg(converter);
         QFile note(folder + "/seen");
         if (!note.open(QIODevice::WriteOnly)) ::_exit(22);
         note.write(seen.join('\n').toUtf8());
