@@ -139,7 +139,14 @@ class BatchEngine::Impl {
     }
 
     // The job signalled from inside its own call: delete it once that call has returned.
-    void renderEnded() { render_.release()->deleteLater(); }
+    void renderEnded() { retire(render_.release()); }
+
+    // Deleted once back in the event loop; owned by the engine until then, so a run whose loop
+    // ends first does not leak it.
+    void retire(QObject* job) {
+        job->setParent(&engine_);
+        job->deleteLater();
+    }
 
     // The render job that was in a call when the run stopped has unwound.
     void stopAfterRender(int index) {
@@ -180,7 +187,7 @@ class BatchEngine::Impl {
         auto it = converting_.find(index);
         if (it == converting_.end()) return;
         output_ = it->second->output();
-        it->second.release()->deleteLater();
+        retire(it->second.release());
         converting_.erase(it);
         report(index, status, pages, reason);
         output_.clear();

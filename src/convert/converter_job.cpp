@@ -17,11 +17,7 @@ constexpr qsizetype kOutputKept = 64 * 1024;  // the tail of pdf2djvu's output
 }  // namespace
 
 ConverterJob::ConverterJob(QString pdf, QString djvu, ConverterSettings settings, QObject* parent)
-    : QObject(parent),
-      pdf_(std::move(pdf)),
-      djvu_(std::move(djvu)),
-      settings_(settings),
-      scratch_(QDir::tempPath() + "/quennivar-pdf2djvu-XXXXXX") {
+    : QObject(parent), pdf_(std::move(pdf)), djvu_(std::move(djvu)), settings_(settings) {
     timeout_.setSingleShot(true);
     connect(&timeout_, &QTimer::timeout, this, [this] {
         timedOut_ = true;
@@ -36,9 +32,12 @@ ConverterJob::ConverterJob(QString pdf, QString djvu, ConverterSettings settings
 
 ConverterJob::~ConverterJob() {
     abandon();
+    if (scratch_) KeepAtExit(scratch_->path());  // removed with the member, after the child
 }
 
 void ConverterJob::start() {
+    scratch_.emplace(QDir::tempPath() + "/quennivar-pdf2djvu-XXXXXX");
+    RemoveAtExit(scratch_->path());
     temporary_ = HiddenTemporaryPath(QFileInfo(djvu_).absolutePath(), ".djvu");
     RemoveAtExit(temporary_);
     QStringList arguments{settings_.program};
@@ -46,7 +45,7 @@ void ConverterJob::start() {
     arguments << "-o" << temporary_ << QFileInfo(pdf_).absoluteFilePath();
     child_.captureOutput();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("TMPDIR", scratch_.path());
+    environment.insert("TMPDIR", scratch_->path());
     child_.process().setProcessEnvironment(environment);
     if (const int number = child_.start(arguments)) {
         QTimer::singleShot(0, this, [this, number] {
@@ -81,6 +80,12 @@ void ConverterJob::ended() {
 void ConverterJob::finish(const QString& failure, int pages) {
     if (over_) return;
     abandon();
+    // The converter has ended (or never started): its temporary files can go now, not only
+    // when this job is deleted, which a run that ends may never get to.
+    if (scratch_) {
+        KeepAtExit(scratch_->path());
+        scratch_.reset();
+    }
     if (failure.isEmpty())
         Q_EMIT converted(pages);
     else

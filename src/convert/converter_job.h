@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 #include "platform/child_process.h"
 
@@ -43,9 +44,9 @@ class ConverterJob : public QObject {
     QString djvu_;
     QString temporary_;
     ConverterSettings settings_;
-    // pdf2djvu's own temporary files; declared before the child, so the child is gone (its
-    // destructor waits for the end) before the folder is removed.
-    QTemporaryDir scratch_;
+    // pdf2djvu's own temporary files, while it runs; declared before the child, so the child is
+    // gone (its destructor waits for the end) before the folder is removed.
+    std::optional<QTemporaryDir> scratch_;
     ChildProcess child_;
     QTimer timeout_;
     QByteArray output_;

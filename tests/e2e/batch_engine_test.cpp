@@ -75,6 +75,8 @@ class BatchEngineTest : public ::testing::Test {
         QObject::connect(&engine, &BatchEngine::finished, &loop, &QEventLoop::quit);
         engine.start();
         loop.exec();
+        EXPECT_EQ(QDir::temp().entryList({"quennivar-pdf2djvu-*"}, QDir::Dirs), QStringList())
+            << "pdf2djvu's temporary folders are gone once the run has ended";
         std::sort(
             results.begin(), results.end(),
             [](const DocumentResult& a, const DocumentResult& b) { return a.index < b.index; });
