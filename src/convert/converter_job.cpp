@@ -1,6 +1,5 @@
 #include "convert/converter_job.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,12 +31,10 @@ ConverterJob::ConverterJob(QString pdf, QString djvu, ConverterSettings settings
 
 ConverterJob::~ConverterJob() {
     abandon();
-    if (scratch_) KeepAtExit(scratch_->path());  // removed with the member, after the child
 }
 
 void ConverterJob::start() {
-    scratch_.emplace(QDir::tempPath() + "/quennivar-pdf2djvu-XXXXXX");
-    RemoveAtExit(scratch_->path());
+    scratch_.emplace("quennivar-pdf2djvu");
     temporary_ = HiddenTemporaryPath(QFileInfo(djvu_).absolutePath(), ".djvu");
     RemoveAtExit(temporary_);
     QStringList arguments{settings_.program};
@@ -82,10 +79,7 @@ void ConverterJob::finish(const QString& failure, int pages) {
     abandon();
     // The converter has ended (or never started): its temporary files can go now, not only
     // when this job is deleted, which a run that ends may never get to.
-    if (scratch_) {
-        KeepAtExit(scratch_->path());
-        scratch_.reset();
-    }
+    scratch_.reset();
     if (failure.isEmpty())
         Q_EMIT converted(pages);
     else

@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
 
 #include "platform/child_process.h"
+#include "platform/exit_cleanup.h"
 
 namespace qn {
 
@@ -46,7 +46,7 @@ class ConverterJob : public QObject {
     ConverterSettings settings_;
     // pdf2djvu's own temporary files, while it runs; declared before the child, so the child is
     // gone (its destructor waits for the end) before the folder is removed.
-    std::optional<QTemporaryDir> scratch_;
+    std::optional<ScratchFolder> scratch_;
     ChildProcess child_;
     QTimer timeout_;
     QByteArray output_;

@@ -1,11 +1,9 @@
 #include "convert/shell_wait.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -74,16 +72,6 @@ QString LastOutputLine(const QByteArray& output) {
     return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed());
 }
 
-namespace {
-// A temporary folder that is also removed when the program ends early.
-struct ScratchFolder {
-    ScratchFolder() { RemoveAtExit(dir.path()); }
-    ~ScratchFolder() { KeepAtExit(dir.path()); }
-    QString path() const { return dir.path(); }
-    QTemporaryDir dir{QDir::tempPath() + "/quennivar-run-XXXXXX"};
-};
-}  // namespace
-
 int ShellWait(const QString& commandLine, std::optional<int> windowStyle, ProgressDisplay* bar,
               const QString& savedText, int startValue, int shareCount,
               const ShellWaitOptions& options) {
@@ -91,7 +79,7 @@ int ShellWait(const QString& commandLine, std::optional<int> windowStyle, Progre
     // The program's own temporary files go to a folder of ours, so a program killed midway
     // leaves nothing in the system's temporary folder. Declared before the child: the child
     // has ended (its destructor waits) before the folder goes.
-    const ScratchFolder scratch;
+    const ScratchFolder scratch("quennivar-run");
     ChildProcess child;
     if (options.output) child.captureOutput();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -40,4 +40,13 @@ void RemovePendingFiles() {
     pending().paths.clear();
 }
 
+ScratchFolder::ScratchFolder(const QString& prefix)
+    : dir_(QDir::tempPath() + "/" + prefix + "-XXXXXX") {
+    RemoveAtExit(dir_.path());
+}
+
+ScratchFolder::~ScratchFolder() {
+    KeepAtExit(dir_.path());
+}
+
 }  // namespace qn

@@ -5,6 +5,7 @@
 // ending the program removes what is still listed.
 
 #include <QString>
+#include <QTemporaryDir>
 
 namespace qn {
 
@@ -12,5 +13,20 @@ void RemoveAtExit(const QString& path);
 void KeepAtExit(const QString& path);
 // Removes every listed file. Called when the program ends early, after its children are gone.
 void RemovePendingFiles();
+
+// A private temporary folder for a program we run ("<temp>/<prefix>-XXXXXX"), removed with this
+// object, or when the program ends early if that comes first.
+class ScratchFolder {
+  public:
+    explicit ScratchFolder(const QString& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    QString path() const { return dir_.path(); }
+
+  private:
+    QTemporaryDir dir_;
+};
 
 }  // namespace qn
