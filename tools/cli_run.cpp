@@ -13,6 +13,7 @@
 #include "cli_signals.h"
 #include "cli_tally.h"
 #include "convert/conversion_run.h"
+#include "platform/exit_cleanup.h"
 
 namespace qn::cli {
 
@@ -70,6 +71,7 @@ int RunConversion(const CliOptions& options, const CollectedDocuments& collected
         QTimer::singleShot(0, &engine, [&engine] { engine.start(); });
         QCoreApplication::exec();
     }
+    RemovePendingFiles();  // the engine and its converters are gone
 
     const QString stopNote = stoppedBy ? StopNote(stoppedBy, total - tally.done()) : QString();
     printer.summary(clock.elapsed() / 1000.0, stopNote);

@@ -46,7 +46,9 @@ ScratchFolder::ScratchFolder(const QString& prefix)
 }
 
 ScratchFolder::~ScratchFolder() {
-    KeepAtExit(dir_.path());
+    // A file that a killed program was making as it died can appear after the removal began;
+    // the folder then stays listed and goes at the end of the program.
+    if (dir_.remove()) KeepAtExit(dir_.path());
 }
 
 }  // namespace qn

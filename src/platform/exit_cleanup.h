@@ -11,11 +11,11 @@ namespace qn {
 
 void RemoveAtExit(const QString& path);
 void KeepAtExit(const QString& path);
-// Removes every listed file. Called when the program ends early, after its children are gone.
+// Removes every listed file. Called when the program ends, after its children are gone.
 void RemovePendingFiles();
 
 // A private temporary folder for a program we run ("<temp>/<prefix>-XXXXXX"), removed with this
-// object, or when the program ends early if that comes first.
+// object, or when the program ends if that comes first or the removal fails.
 class ScratchFolder {
   public:
     explicit ScratchFolder(const QString& prefix);
