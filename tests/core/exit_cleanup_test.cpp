@@ -17,16 +17,16 @@ TEST(ScratchFolder, GoesWithItsOwnerOrElseAtTheEndOfTheProgram) {
     if (test::RerunUnprivilegedWhenRoot()) return;
     QString removable;
     {
-        ScratchFolder scratch("quennivar-test");
+        ScratchFolder scratch("scratch");
         removable = scratch.path();
-        EXPECT_TRUE(QFileInfo(removable).fileName().startsWith("quennivar-test-"));
+        EXPECT_TRUE(QFileInfo(removable).fileName().startsWith("scratch-"));
         QFile(removable + "/left").open(QIODevice::WriteOnly);
     }
     EXPECT_FALSE(QFileInfo::exists(removable));
 
     QString stuck;
     {
-        ScratchFolder scratch("quennivar-test");
+        ScratchFolder scratch("scratch");
         stuck = scratch.path();
         ASSERT_TRUE(QDir(stuck).mkdir("sub"));
         QFile(stuck + "/sub/left").open(QIODevice::WriteOnly);
