@@ -58,6 +58,8 @@ QString unusable(const QByteArray& path, int mode) {
     if (!S_ISREG(info.st_mode)) return QStringLiteral("is not a regular file");
     if (::access(path.constData(), mode) == 0) return {};
     const int error = errno;
+    // Gone since the stat: SQLite removes the files beside the registry when it closes it.
+    if (error == ENOENT) return {};
     if ((mode & W_OK) && (error == EROFS || ::access(path.constData(), R_OK) == 0))
         return QStringLiteral("is read-only");
     return QStringLiteral("cannot be used (%1)").arg(errnoText(error));
