@@ -4,8 +4,10 @@
 
 namespace qn::test {
 
-ToolResult RunTool(const QString& name, const QStringList& arguments, int timeoutMs) {
+ToolResult RunTool(const QString& name, const QStringList& arguments, int timeoutMs,
+                   const QProcessEnvironment& environment) {
     QProcess process;
+    if (!environment.isEmpty()) process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QN_PROGRAM_DIR "/") + name, arguments);
     process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {

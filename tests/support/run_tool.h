@@ -1,6 +1,7 @@
 #pragma once
 // Runs one of our command-line tools from the program folder and collects what it said.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,8 @@ struct ToolResult {
     QString err;
 };
 
-ToolResult RunTool(const QString& name, const QStringList& arguments, int timeoutMs = 60000);
+// `environment`, when given, replaces the inherited one.
+ToolResult RunTool(const QString& name, const QStringList& arguments, int timeoutMs = 60000,
+                   const QProcessEnvironment& environment = {});
 
 }  // namespace qn::test

@@ -4,42 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "app/program_arguments.h"
 #include "app/widgets/quennivar_program.h"
 #include "form1_fixture.h"
+#include "run_tool.h"
 
 namespace qn::test {
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // The built program with `arguments`, with no display and no Qt platform named unless
 // `environment` names one: a window it tried to open would make it fail.
-ProgramRun RunProgram(const QStringList& arguments, const QStringList& environment = {}) {
+ToolResult RunProgram(const QStringList& arguments, const QStringList& environment = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     for (const QString& pair : environment)
         env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QN_PROGRAM_DIR "/quennivar"), arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return RunTool("quennivar", arguments, 30000, env);
 }
 
 // docs/letter.doc, docs/notes.txt
@@ -98,7 +81,7 @@ TEST_F(OpenWithTest, AnUnknownOptionListsNothing) {
 }
 
 TEST(OpenWithProgram, HelpPrintsTheUsageWithoutADisplay) {
-    const ProgramRun run = RunProgram({"--help"});
+    const ToolResult run = RunProgram({"--help"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith("Usage: quennivar [PATH...]\n")) << run.out.toStdString();
     EXPECT_EQ(run.out, ProgramHelpText());
@@ -110,7 +93,7 @@ TEST(OpenWithProgram, HelpPrintsTheUsageWithoutADisplay) {
 
 TEST(OpenWithProgram, AnUnknownOptionIsBadUsageWhileQtKeepsItsOwn) {
     // Qt takes "-platform offscreen" for itself; only "--bogus" is left to refuse.
-    const ProgramRun run = RunProgram({"-platform", "offscreen", "--bogus", "letter.doc"});
+    const ToolResult run = RunProgram({"-platform", "offscreen", "--bogus", "letter.doc"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("quennivar: unknown option --bogus\n" + ProgramUsageHint()))
         << run.err.toStdString();
