@@ -20,6 +20,7 @@
 #include "platform/printer_list.h"
 #include "platform/server_pool.h"
 #include "process_probe.h"
+#include "scoped_env.h"
 #include "temp_registry.h"
 #include "word_server_setup.h"
 
@@ -27,26 +28,6 @@ namespace qn {
 namespace {
 
 const QString kDocument = QStringLiteral(QN_CORPUS_DIR "/pandoc__tables.docx");
-
-// Sets a variable for the servers started in this scope, and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const QString& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 class WordServerLeftoversTest : public ::testing::Test {
   protected:
@@ -83,8 +64,9 @@ class WordServerLeftoversTest : public ::testing::Test {
     QTemporaryDir cache_;
     QTemporaryDir temp_;
     QTemporaryDir out_;
-    ScopedEnv cacheEnv_{"XDG_CACHE_HOME", cache_.path()};
-    ScopedEnv tempEnv_{"TMPDIR", temp_.path()};
+    // Read by the servers started in this test.
+    test::ScopedEnv cacheEnv_{"XDG_CACHE_HOME", QFile::encodeName(cache_.path())};
+    test::ScopedEnv tempEnv_{"TMPDIR", QFile::encodeName(temp_.path())};
 };
 
 TEST_F(WordServerLeftoversTest, AKilledServerLeavesNothingOnceTheNextOneStarts) {

@@ -27,6 +27,7 @@
 #include "pdf_pages.h"
 #include "platform/printer_list.h"
 #include "process_probe.h"
+#include "scoped_env.h"
 #include "scripted_prompts.h"
 #include "temp_registry.h"
 
@@ -47,26 +48,6 @@ bool processGone(qint64 pid) {
     const qsizetype end = line.lastIndexOf(')');
     return end >= 0 && line.mid(end + 2, 1) == "Z";
 }
-
-// Sets an environment variable for a while; the destructor puts back what was there.
-class EnvironmentChange {
-  public:
-    EnvironmentChange(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentChange() {
-        if (had_)
-            qputenv(name_, previous_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray previous_;
-};
 
 QList<pid_t> convertersOf(pid_t parent) {
     QList<pid_t> found;
@@ -186,7 +167,7 @@ TEST(Form1ConversionStop, LosingTheWindowMidRunEndsTheConverterAndRemovesTheUnfi
         earlier.write(old);
         earlier.close();
 
-        std::optional<EnvironmentChange> platform, display;
+        std::optional<ScopedEnv> platform, display;
         if (stop.realWindowSystem) {
             // The copy that runs the stop uses the parent's server; it must not start its own.
             if (!qEnvironmentVariableIsSet(kDisplayVariable)) {
