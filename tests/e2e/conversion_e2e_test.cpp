@@ -54,17 +54,24 @@ QString sample(const char* name) {
     return QStringLiteral(QN_PROGRAM_DIR "/Samples/") + name;
 }
 
+// What a run needs: an application, a registry of its own naming the word-processor server,
+// and the virtual printer.
+struct RunSetUp {
+    RunSetUp() {
+        test::RegisterWordServer();
+        AddPrinter("Velmarist PDF Writer", "CPW2:");
+    }
+    int argc = 1;
+    char name[20] = "conversion_e2e_test";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    test::TempRegistry registry;
+};
+
 }  // namespace
 
 TEST(ConversionEndToEnd, GoodDocumentsConvertAndBadOnesAreReportedWithoutStoppingTheRun) {
-    int argc = 1;
-    char name[] = "conversion_e2e_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    test::TempRegistry registry;
-    test::RegisterWordServer();
-    AddPrinter("Velmarist PDF Writer", "CPW2:");
+    const RunSetUp setUp;
     QTemporaryDir out;
 
     struct Document {
@@ -231,14 +238,7 @@ struct Fault {
 }  // namespace
 
 TEST(ConversionEndToEnd, AFailedConversionLeavesNoPartFileAndAnOldResultUntouchedAndSaysWhy) {
-    int argc = 1;
-    char name[] = "conversion_e2e_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-
-    test::TempRegistry registry;
-    test::RegisterWordServer();
-    AddPrinter("Velmarist PDF Writer", "CPW2:");
+    const RunSetUp setUp;
     QTemporaryDir scratch;
     const QByteArray old = goodOldDjvu(scratch.path());
     ASSERT_FALSE(old.isEmpty());
