@@ -12,6 +12,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/failure_kind.h"
+
 namespace qn {
 
 struct BatchDocument {
@@ -37,9 +39,10 @@ struct DocumentResult {
     QString djvu;  // where the result is (converted, skipped) or would have been (failed)
     DocumentStatus status = DocumentStatus::Failed;
     int pages = 0;
-    double seconds = 0;          // from the start of its render to its end
-    QString reason;              // for failed: plain words; for a renamed result: why
-    QByteArray converterOutput;  // what pdf2djvu printed
+    double seconds = 0;                    // from the start of its render to its end
+    FailureKind kind = FailureKind::None;  // for failed: why, as data
+    QString reason;                        // for failed: plain words; for a renamed result: why
+    QByteArray converterOutput;            // what pdf2djvu printed
 };
 
 class BatchEngine : public QObject {
