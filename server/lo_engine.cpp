@@ -1,37 +1,28 @@
 #include "lo_engine.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/document/UpdateDocMode.hpp>
-#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
-#include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
-#include <osl/file.hxx>
 #include <rtl/ref.hxx>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <thread>
 #include <vector>
 
 #include "aborting_interaction_handler.h"
 #include "lo_product_version.h"
-#include "lo_profile.h"
 #include "main_thread_session.h"
 #include "ole2_container.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
-#include "stale_pipes.h"
+#include "soffice_instance.h"
+#include "uno_strings.h"
 #include "write_failure.h"
 
 namespace qn::server {
@@ -44,50 +35,11 @@ namespace {
 // How long soffice may take to end once its connection broke, to be told a crash.
 constexpr std::chrono::milliseconds kCrashGrace{2000};
 
-OUString toOU(const QString& s) {
-    return OUString(reinterpret_cast<const sal_Unicode*>(s.utf16()), s.size());
-}
-
-QString toQ(const OUString& s) {
-    return QString(reinterpret_cast<const QChar*>(s.getStr()), s.getLength());
-}
-
-QString fileUrl(const QString& path) {
-    OUString url;
-    if (osl::FileBase::getFileURLFromSystemPath(toOU(path), url) != osl::FileBase::E_None)
-        return {};
-    return toQ(url);
-}
-
 beans::PropertyValue prop(const char* name, const uno::Any& value) {
     beans::PropertyValue p;
     p.Name = OUString::createFromAscii(name);
     p.Value = value;
     return p;
-}
-
-// The URE of the installed LibreOffice, bootstrapped once for this process.
-uno::Reference<uno::XComponentContext> localContext() {
-    static std::once_flag once;
-    static uno::Reference<uno::XComponentContext> context;
-    static QString failure;
-    std::call_once(once, [] {
-        // Without it the bootstrap looks for an ini beside our own executable.
-        setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc",
-               0);
-        try {
-            context = cppu::defaultBootstrap_InitialComponentContext();
-        } catch (const uno::Exception& e) {
-            failure = toQ(e.Message);
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-    });
-    if (!context.is())
-        throw RuntimeError(errc::kEngineFailed,
-                           QStringLiteral("LibreOffice's runtime could not be loaded: %1")
-                               .arg(failure.isEmpty() ? QStringLiteral("unknown error") : failure));
-    return context;
 }
 
 RuntimeError openError(const QString& reason, const QString& path, int number = errc::kOpenFailed) {
@@ -150,11 +102,6 @@ class LoDocument {
     bool closed = false;
 };
 
-struct LoEngine::Connection {
-    uno::Reference<uno::XComponentContext> remoteContext;
-    uno::Reference<frame::XDesktop2> desktop;
-};
-
 // Shared with the call on soffice's main thread, which may outlive open() when it times out.
 struct LoEngine::Load {
     OUString url;
@@ -193,7 +140,9 @@ struct LoEngine::Load {
 };
 
 LoEngine::LoEngine(EngineOptions options)
-    : options_(options), lastUse_(std::chrono::steady_clock::now()) {}
+    : options_(options),
+      soffice_(std::make_unique<SofficeInstance>(watchdog_)),
+      lastUse_(std::chrono::steady_clock::now()) {}
 
 LoEngine::~LoEngine() {
     stop();
@@ -201,123 +150,56 @@ LoEngine::~LoEngine() {
 
 bool LoEngine::isRunning() {
     std::lock_guard lock(mutex_);
-    return connection_ && process_.running();
-}
-
-void LoEngine::ensureFolder() {
-    if (folder_ && folder_->exists()) return;
-    folder_.reset();
-    folder_ = std::make_unique<PrivateFolder>();
-    WriteLibreOfficeProfile(folder_->profile());
+    return soffice_->connected() && soffice_->running();
 }
 
 QString LoEngine::printFolder() {
     std::lock_guard lock(mutex_);
-    ensureFolder();
-    return folder_->printing();
+    return soffice_->printFolder();
+}
+
+int LoEngine::startCount() const {
+    return soffice_->startCount();
 }
 
 void LoEngine::startLocked() {
     stopLocked();
-    ensureFolder();
-    const auto context = localContext();
-    const QString profileUrl = fileUrl(folder_->profile());
-    const auto deadline = std::chrono::steady_clock::now() + options_.startTimeout;
-    int restarts = 0;
-    for (;;) {
-        ++generation_;
-        const QString pipe = QStringLiteral("quennivar-wordserver-%1-%2")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(generation_);
-        // Listed before it exists, so even a server killed now leaves nothing unlisted.
-        ownPipes_.insert(LibreOfficePipePath(pipe));
-        folder_->recordPipes(ownPipes_);
-        process_.start(profileUrl, pipe, folder_->temp());
-        ++startCount_;
-        const OUString url =
-            toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
-        bool restartWanted = false;
-        while (std::chrono::steady_clock::now() < deadline) {
-            try {
-                auto resolver = bridge::UnoUrlResolver::create(context);
-                WatchdogScope guard(watchdog_, options_.startTimeout,
-                                    [this] { process_.signalKill(); });
-                uno::Reference<uno::XComponentContext> remote(resolver->resolve(url),
-                                                              uno::UNO_QUERY_THROW);
-                auto connection = std::make_unique<Connection>();
-                connection->remoteContext = remote;
-                connection->desktop = frame::Desktop::create(remote);
-                connection_ = std::move(connection);
-                // Its own single-instance pipe too, to clean up should it have to be killed.
-                ownPipes_.unite(LibreOfficePipesOf(process_.pid()));
-                folder_->recordPipes(ownPipes_);
-                loadsSinceStart_ = 0;
-                needsRestart_ = false;
-                return;
-            } catch (const connection::NoConnectException&) {
-            } catch (const uno::Exception& e) {
-                if (!process_.running()) break;
-                throw RuntimeError(
-                    errc::kEngineFailed,
-                    QStringLiteral("LibreOffice could not be reached: %1").arg(toQ(e.Message)));
-            }
-            if (!process_.running()) {
-                // 81: soffice asks to be started again (it does so after making a profile).
-                restartWanted = process_.exitCode() == 81 && restarts++ < 3;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (restartWanted) continue;
-        const int code = process_.exitCode();
-        process_.kill();
-        throw RuntimeError(
-            errc::kEngineFailed,
-            code >= 0 ? QStringLiteral("LibreOffice ended at start (exit code %1).").arg(code)
-                      : QStringLiteral("LibreOffice did not start in time."));
-    }
+    soffice_->start(options_.startTimeout);
+    loadsSinceStart_ = 0;
+    needsRestart_ = false;
 }
 
 void LoEngine::stopLocked() {
     for (const auto& weak : sessions_)
         if (auto session = weak.lock()) session->end();
     sessions_.clear();
-    // Killing is quick and sure: the profile is ours and holds nothing to save; the pipes a
-    // killed soffice leaves are removed below.
-    process_.kill();
-    try {
-        connection_.reset();
-    } catch (...) {
-    }
+    soffice_->stop();
     openDocuments_ = 0;
-    RemoveStalePipes(ownPipes_);
-    ownPipes_.clear();
-    if (folder_) folder_->recordPipes({});
 }
 
 void LoEngine::stop() {
     // A call in flight holds the lock until LibreOffice answers: kill rather than wait.
     std::unique_lock lock(mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
-        process_.signalKill();
+        soffice_->signalKill();
         lock.lock();
     }
     stopLocked();
-    folder_.reset();
+    soffice_->removeFolder();
 }
 
 void LoEngine::stopIfIdle() {
     // A call in flight: not idle, and the request loop must not wait for it.
     std::unique_lock lock(mutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !connection_ || openDocuments_ > 0) return;
+    if (!lock.owns_lock() || !soffice_->connected() || openDocuments_ > 0) return;
     // One that ended on its own: its pipes go now, not at the next document. (With documents
     // open, their next call tells the crash.)
-    if (!process_.running() || std::chrono::steady_clock::now() - lastUse_ >= options_.idleStop)
+    if (!soffice_->running() || std::chrono::steady_clock::now() - lastUse_ >= options_.idleStop)
         stopLocked();
 }
 
 void LoEngine::ensureStarted() {
-    const bool alive = connection_ && process_.running();
+    const bool alive = soffice_->connected() && soffice_->running();
     const bool recycle = loadsSinceStart_ >= options_.recycleAfterDocuments || needsRestart_;
     if (alive && !(recycle && openDocuments_ == 0)) return;
     startLocked();
@@ -326,7 +208,7 @@ void LoEngine::ensureStarted() {
 void LoEngine::failEngine(const QString& what, bool timedOut) {
     // Whatever state LibreOffice is in now, the next document gets a fresh one.
     needsRestart_ = true;
-    const bool ended = !process_.running();
+    const bool ended = !soffice_->running();
     stopLocked();
     if (timedOut)
         throw RuntimeError(errc::kEngineFailed,
@@ -344,7 +226,7 @@ void LoEngine::failEngine(const QString& what, bool timedOut) {
 
 bool LoEngine::endsWithin(std::chrono::milliseconds grace) {
     const auto deadline = std::chrono::steady_clock::now() + grace;
-    while (process_.running()) {
+    while (soffice_->running()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -354,7 +236,7 @@ bool LoEngine::endsWithin(std::chrono::milliseconds grace) {
 bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut) {
     // On expiry the session ends too, so the wait below returns at once.
     WatchdogScope guard(watchdog_, timeout(), [this, &session] {
-        process_.signalKill();
+        soffice_->signalKill();
         session.end();
     });
     // A little longer than the watchdog: once soffice is killed, the call returns at once.
@@ -385,11 +267,11 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
 std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
     std::shared_ptr<MainThreadSession> session;
     try {
-        WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
-        session = MainThreadSession::begin(connection_->remoteContext);
+        WatchdogScope guard(watchdog_, timeout(), [this] { soffice_->signalKill(); });
+        session = MainThreadSession::begin(soffice_->connection().remoteContext);
     } catch (const uno::Exception& e) {
         needsRestart_ = true;
-        if (!process_.running()) stopLocked();
+        if (!soffice_->running()) stopLocked();
         throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)),
                         path, errc::kEngineFailed);
     }
@@ -399,14 +281,14 @@ std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& pat
 
 void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load,
                        const QString& path) {
-    auto desktop = connection_->desktop;
+    auto desktop = soffice_->connection().desktop;
     bool timedOut = false;
     const bool ran = runBounded(
         session, [load, desktop] { load->run(desktop); }, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
     // Only a call that ran to its end may be read: one given up on may still be writing.
     const bool broken = ran && load->bridgeGone;
-    if (!ran || timedOut || broken || !process_.running()) {
+    if (!ran || timedOut || broken || !soffice_->running()) {
         session.end();
         if (broken) endsWithin(kCrashGrace);
         try {
@@ -432,7 +314,7 @@ std::shared_ptr<LoDocument> LoEngine::openedDocument(const Load& load,
     document->path = path;
     document->component = load.component;
     document->session = std::move(session);
-    document->generation = generation_;
+    document->generation = soffice_->generation();
     ++openDocuments_;
     return document;
 }
@@ -440,7 +322,7 @@ std::shared_ptr<LoDocument> LoEngine::openedDocument(const Load& load,
 void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     std::lock_guard lock(mutex_);
     lastUse_ = std::chrono::steady_clock::now();
-    if (document.closed || document.generation != generation_ || !connection_)
+    if (document.closed || document.generation != soffice_->generation() || !soffice_->connected())
         throw RuntimeError(errc::kPrintFailed,
                            QStringLiteral("the document is no longer open in LibreOffice"));
     // What --convert-to passes for a PDF.
@@ -475,7 +357,7 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
         &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
     const bool broken = ran && store->bridgeGone;
-    if (!ran || timedOut || broken || !process_.running()) {
+    if (!ran || timedOut || broken || !soffice_->running()) {
         if (broken) endsWithin(kCrashGrace);
         failEngine(QStringLiteral("writing the PDF of %1").arg(document.path), timedOut || !ran);
     }
@@ -497,8 +379,8 @@ QString LoEngine::version() {
     }
     QString version;
     try {
-        WatchdogScope guard(watchdog_, timeout(), [this] { process_.signalKill(); });
-        version = LibreOfficeVersion(connection_->remoteContext);
+        WatchdogScope guard(watchdog_, timeout(), [this] { soffice_->signalKill(); });
+        version = LibreOfficeVersion(soffice_->connection().remoteContext);
     } catch (const uno::Exception& e) {
         needsRestart_ = true;
         stopLocked();
@@ -519,7 +401,7 @@ void LoEngine::closeLocked(LoDocument& document) {
     document.closed = true;
     auto session = std::move(document.session);
     auto component = std::move(document.component);
-    const bool live = document.generation == generation_ && connection_;
+    const bool live = document.generation == soffice_->generation() && soffice_->connected();
     if (!live) return;
     --openDocuments_;
     bool timedOut = false;

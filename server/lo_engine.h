@@ -11,7 +11,6 @@
 // soffice);
 // exportPdf() and close() may run on a worker thread. Calls are serialised.
 
-#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -19,8 +18,6 @@
 #include <mutex>
 #include <vector>
 
-#include "private_folder.h"
-#include "soffice_process.h"
 #include "watchdog.h"
 
 namespace qn::server {
@@ -36,6 +33,7 @@ struct EngineOptions {
 class LoDocument;
 class MainThreadSession;
 class AbortingInteractionHandler;
+class SofficeInstance;
 
 class LoEngine {
   public:
@@ -72,10 +70,9 @@ class LoEngine {
 
     bool isRunning();
     // How often soffice was started: lets tests see recycling.
-    int startCount() const { return startCount_; }
+    int startCount() const;
 
   private:
-    struct Connection;
     struct Load;
 
     // The steps of open(), in order; a step that fails throws the open error.
@@ -92,7 +89,6 @@ class LoEngine {
     void startLocked();
     void stopLocked();
     void closeLocked(LoDocument& document);
-    void ensureFolder();
     // soffice crashed, hung or stopped answering while doing `what`: it is stopped, and the
     // failure is reported as errc::kEngineFailed.
     [[noreturn]] void failEngine(const QString& what, bool timedOut);
@@ -105,14 +101,10 @@ class LoEngine {
 
     EngineOptions options_;
     std::mutex mutex_;
-    SofficeProcess process_;
     Watchdog watchdog_;
-    std::unique_ptr<Connection> connection_;
+    // After the watchdog, which it uses.
+    std::unique_ptr<SofficeInstance> soffice_;
     std::vector<std::weak_ptr<MainThreadSession>> sessions_;
-    std::unique_ptr<PrivateFolder> folder_;
-    QSet<QString> ownPipes_;
-    int generation_ = 0;
-    int startCount_ = 0;
     int loadsSinceStart_ = 0;
     int openDocuments_ = 0;
     bool needsRestart_ = false;

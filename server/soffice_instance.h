@@ -1,0 +1,71 @@
+#pragma once
+// One soffice of ours and the UNO connection to it: started in the server's private folder
+// under a fresh pipe name, started again when it asks to (exit code 81), killed on stop with the
+// pipe sockets it leaves. The private folder stays until removeFolder().
+
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+
+#include <QSet>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "private_folder.h"
+#include "soffice_process.h"
+
+namespace qn::server {
+
+class Watchdog;
+
+struct SofficeConnection {
+    css::uno::Reference<css::uno::XComponentContext> remoteContext;
+    css::uno::Reference<css::frame::XDesktop2> desktop;
+};
+
+class SofficeInstance {
+  public:
+    // `watchdog` bounds each attempt to connect.
+    explicit SofficeInstance(Watchdog& watchdog);
+    ~SofficeInstance();
+    SofficeInstance(const SofficeInstance&) = delete;
+    SofficeInstance& operator=(const SofficeInstance&) = delete;
+
+    // Stops the running one and starts a new soffice, connected within `timeout`. Throws
+    // RuntimeError errc::kEngineFailed when it cannot be started or reached.
+    void start(std::chrono::milliseconds timeout);
+    // Kills soffice (a no-op when none runs), drops the connection, removes its pipe sockets.
+    void stop();
+    // stop(), then removes the private folder.
+    void removeFolder();
+
+    // The private folder's folder for PDFs, making the private folder when there is none.
+    // Throws RuntimeError errc::kEngineFailed when none can be made.
+    QString printFolder();
+
+    // True while soffice runs; reaps it once it has ended.
+    bool running() { return process_.running(); }
+    bool connected() const { return connection_ != nullptr; }
+    // Only while connected().
+    const SofficeConnection& connection() const { return *connection_; }
+    // Sends SIGKILL only; safe from any thread, for watchdogs.
+    void signalKill() const { process_.signalKill(); }
+
+    // Counts every start attempt: a document opened under an older one is dead.
+    int generation() const { return generation_; }
+    // How often soffice was started.
+    int startCount() const { return startCount_; }
+
+  private:
+    void ensureFolder();
+
+    Watchdog& watchdog_;
+    SofficeProcess process_;
+    std::unique_ptr<SofficeConnection> connection_;
+    std::unique_ptr<PrivateFolder> folder_;
+    QSet<QString> ownPipes_;
+    int generation_ = 0;
+    int startCount_ = 0;
+};
+
+}  // namespace qn::server
