@@ -128,7 +128,7 @@ void ConversionRun::PushButton3_Click() {
          [&] {
              if (ActivePrinterFor(kPdfWriterName).isEmpty()) {
                  // Without the virtual printer nothing would be printed where the run waits.
-                 inform(prompts, PdfWriterMissingText());
+                 inform(prompts, PdfWriterMissingForRunText(host_.programFolder()));
                  return 194;
              }
              return ConfirmWordClosed(prompts) ? 194 : Steps::kNext;

@@ -147,7 +147,7 @@ TEST_F(ConversionRunTest, RunsThatCannotStartSayWhyAndTouchNothing) {
              t.host.files.Add(t.source("a.doc"));
              RemovePrinter("Velmarist PDF Writer");
          },
-         PdfWriterMissingText()},
+         PdfWriterMissingForRunText(QN_PROGRAM_DIR)},
     };
     for (const Case& c : cases) {
         test::TempRegistry fresh;
