@@ -89,6 +89,19 @@ QString PdfWriterMissingText() {
            "\r\n" + "4) Enter " + name + " as Printer name, click Next -> Finish.";
 }
 
+QString PdfWriterMissingForRunText(const QString& programFolder) {
+    // Single quotes keep any path whole for the shell; a quote inside ends and reopens them.
+    QString tool = programFolder + "/quennivar-printers";
+    tool = "'" + tool.replace("'", "'\\''") + "'";
+    const QString name = kPdfWriterName;
+    return name + " is not installed, so nothing was converted." + "\r\n\r\n" +
+           "To install it for yourself, run this command in a terminal, then press \"Start "
+           "Converting\" again:" +
+           "\r\n\r\n" + tool + " add '" + name + "' CPW2:" + "\r\n\r\n" +
+           "If Quennivar came as a Debian package, reinstalling the package installs it for "
+           "every user (as root: apt install --reinstall quennivar).";
+}
+
 void CheckPdfWriterInstalled(Prompts& prompts) {
     bool found = false;
     for (const Printer& printer : InstalledPrinters()) {

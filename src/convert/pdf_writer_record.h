@@ -33,6 +33,9 @@ void AwaitPrintLock(PrintLock& lock, const QString& document, int boundSeconds);
 
 // The printer installation instructions.
 QString PdfWriterMissingText();
+// Why a run did not start without the printer, and how to add it on this system: the command
+// of quennivar-printers in `programFolder`, ready for a terminal, or reinstalling the package.
+QString PdfWriterMissingForRunText(const QString& programFolder);
 // Shows the instructions unless a printer named exactly "Velmarist PDF Writer" is installed.
 void CheckPdfWriterInstalled(Prompts& prompts);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "fs/native_path.h"
+#include "fs/trash_folder.h"
 #include "platform/runtime_error.h"
 
 namespace qn {
@@ -59,6 +60,8 @@ PathStatus ReadPathStatus(const QString& path) {
     }
     const struct stat& object = leadsSomewhere ? target : link;
     status.id = {quint64(object.st_dev), quint64(object.st_ino)};
+    if ((status.attributes & attr::kDirectory) && IsTrashFolder(name, status.id, isLink))
+        status.attributes |= attr::kHidden | attr::kSystem;
     status.isRoot = native == "/";
     return status;
 }

@@ -2,7 +2,8 @@
 // File attributes in the bit values the rest of the program compares against, read from
 // lstat/stat: directory from the file type (a link to a folder counts), hidden for a name
 // starting with ".", read-only when the owner may not write, archive for a regular file,
-// alias for a symbolic link. The system bit is never set.
+// alias for a symbolic link. Only the Trash (fs/trash_folder.h) is a system folder: it is
+// hidden and system, as the Recycle Bin is.
 
 #include <QString>
 #include <QtGlobal>

@@ -12,6 +12,7 @@
 
 #include "base/error_report.h"
 #include "platform/runtime_error.h"
+#include "scoped_env.h"
 #include "scripted_prompts.h"
 #include "unprivileged_rerun.h"
 
@@ -188,6 +189,44 @@ TEST_F(Tree, HiddenSystemFoldersAreLeftOutByExactValue) {
     fs.statusOverride.insert({root + "A/H54/", {54, {}, false}});
     fs.statusOverride.insert({root + "A/H23/", {23, {}, false}});
     EXPECT_EQ(scan("A/", fs), (QStringList{"A/", "A/H23/", "A/H54/", "A/H54/below/"}));
+}
+
+// The Trash is Linux's Recycle Bin: the user's own and a volume's trash folders carry the
+// hidden and system attributes, so the scan leaves them out with everything deleted in them.
+TEST_F(Tree, TrashFoldersAreHiddenSystemFoldersAndAreLeftOut) {
+    make({"home/.local/share/Trash/files/deleted/", "home/.local/share/Trash/files/gone.doc",
+          "home/Documents/", "home/to-bin -> .local/share/Trash", "vol/.Trash-1000/files/",
+          "vol/.Trash-0/files/", "vol/.Trash/1000/files/", "vol/Trash/", "vol/.Trash-/",
+          "vol/.Trash-1000x/", "vol/.trash/", "vol/other/Trash/"});
+    test::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(root + "home/.local/share"));
+    const struct {
+        const char* folder;
+        int attributes;
+    } cases[] = {
+        {"home/.local/share/Trash", 22},  // the user's own
+        {"home/.local/share/Trash/files", 16},
+        {"home/to-bin", 1046},  // a link to it
+        {"home/.local/share", 16},
+        {"vol/.Trash-1000", 22},  // a volume's, per user
+        {"vol/.Trash-0", 22},
+        {"vol/.Trash", 22},  // a volume's, shared
+        {"vol/Trash", 16},   // only a name
+        {"vol/other/Trash", 16},
+        {"vol/.Trash-", 18},
+        {"vol/.Trash-1000x", 18},
+        {"vol/.trash", 18},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileAttributes(root + c.folder), c.attributes) << c.folder;
+
+    EXPECT_EQ(scan("home/"),
+              (QStringList{"home/", "home/.local/", "home/Documents/", "home/.local/share/"}));
+    EXPECT_EQ(scan("vol/"), (QStringList{"vol/", "vol/.trash/", "vol/.Trash-/", "vol/.Trash-1000x/",
+                                         "vol/other/", "vol/Trash/", "vol/other/Trash/"}));
+    // Without XDG_DATA_HOME the user's trash is the one under the home folder.
+    test::ScopedEnv noData("XDG_DATA_HOME", {});
+    test::ScopedEnv home("HOME", QFile::encodeName(root + "home"));
+    EXPECT_EQ(FileAttributes(root + "home/.local/share/Trash"), 22);
 }
 
 TEST_F(Tree, TheRootIsListedWhateverItsAttributes) {

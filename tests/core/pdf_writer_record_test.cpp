@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "base/app_title.h"
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
@@ -73,4 +75,27 @@ TEST(PdfWriterCheck, InstructionsAreExact) {
               "4) Enter Velmarist PDF Writer as Printer name, click Next -> Finish.");
     EXPECT_EQ(prompts.boxes[0].caption, AppTitle());
     EXPECT_EQ(prompts.boxes[0].icon, Icon::None);
+}
+
+// The run's own refusal speaks of this system: a command for a terminal, or the package.
+TEST(PdfWriterCheck, TheRunsRefusalGivesACommandThatInstallsThePrinter) {
+    EXPECT_EQ(PdfWriterMissingForRunText("/opt/it's here"),
+              "Velmarist PDF Writer is not installed, so nothing was converted.\r\n\r\n"
+              "To install it for yourself, run this command in a terminal, then press \"Start "
+              "Converting\" again:\r\n\r\n"
+              "'/opt/it'\\''s here/quennivar-printers' add 'Velmarist PDF Writer' CPW2:\r\n\r\n"
+              "If Quennivar came as a Debian package, reinstalling the package installs it for "
+              "every user (as root: apt install --reinstall quennivar).");
+
+    // The command, as a user would paste it, really installs the printer.
+    test::TempRegistry registry;
+    ASSERT_TRUE(ActivePrinterFor("Velmarist PDF Writer").isEmpty());
+    const QStringList lines = PdfWriterMissingForRunText(QN_PROGRAM_DIR).split("\r\n");
+    const QString command = lines.filter("quennivar-printers").value(0);
+    ASSERT_FALSE(command.isEmpty());
+    QProcess shell;
+    shell.start("sh", {"-c", command});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(ActivePrinterFor("Velmarist PDF Writer"), "Velmarist PDF Writer on CPW2:");
 }

@@ -159,17 +159,13 @@ TEST_F(Form1Test, HelpShowsTheContactMessage) {
     EXPECT_EQ(box.caption, "Quennivar");
 }
 
-TEST_F(Form1Test, StartConvertingRunsTheHookOrSaysItIsMissing) {
+TEST_F(Form1Test, StartConvertingRunsTheHook) {
     Form1& w = load();
-    w.PushButton3->click();
-    ASSERT_EQ(prompts.boxes.size(), 1);
-    EXPECT_EQ(prompts.boxes[0].text, "Converting is not available in this build yet.");
-
     int runs = 0;
     w.startConverting = [&] { ++runs; };
     w.PushButton3->click();
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(prompts.boxes.size(), 1);
+    EXPECT_TRUE(prompts.boxes.isEmpty());
 }
 
 class PointerTest : public Form1Test {

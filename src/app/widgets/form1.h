@@ -36,8 +36,7 @@ class Form1 : public QWidget, public RunHost {
     // The start-up sequence; run once, before the window is shown.
     void Form_Load();
 
-    // Hooks for the parts that live outside the window. Empty hooks do nothing, except
-    // startConverting, whose absence is said in a message box.
+    // Hooks for the parts that live outside the window. Empty hooks do nothing.
     std::function<void()> startConverting;          // "Start Converting" (PushButton3)
     std::function<void()> checkWordInstalled;       // start-up step 148
     std::function<void()> checkPdfWriterInstalled;  // start-up step 150
@@ -79,8 +78,6 @@ class Form1 : public QWidget, public RunHost {
     void Option_Click();
     void Text1_Change();
 
-    static constexpr const char* kNotAvailableText =
-        "Converting is not available in this build yet.";
     static constexpr const char* kHelpTextStart = "Questions? Please contact Team Velmarist at ";
     static constexpr const char* kBrowseTitle = "Please select folder:";
 

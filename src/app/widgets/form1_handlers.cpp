@@ -42,13 +42,7 @@ void Form1::PushButton2_Click() {
 }
 
 void Form1::PushButton3_Click() {
-    if (startConverting) return startConverting();
-    Steps steps(*prompts_, where::kStartConverting);
-    steps.run({{100, [this] {
-                    prompts_->messageBox({QString::fromLatin1(kNotAvailableText), Buttons::Ok,
-                                          Icon::None, AppTitle()});
-                    return Steps::kNext;
-                }}});
+    if (startConverting) startConverting();
 }
 
 void Form1::PushButton4_Click() {
