@@ -31,11 +31,12 @@ void SetCallTimeoutMs(int ms) {
 }
 
 namespace rpc {
-RuntimeError callFailed() {
-    return RuntimeError(kCallFailed, QStringLiteral("The remote procedure call failed."));
+RuntimeError callFailed(FailureKind kind) {
+    return RuntimeError(kCallFailed, QStringLiteral("The remote procedure call failed."), kind);
 }
 RuntimeError serverUnavailable() {
-    return RuntimeError(kServerUnavailable, QStringLiteral("The RPC server is unavailable."));
+    return RuntimeError(kServerUnavailable, QStringLiteral("The RPC server is unavailable."),
+                        FailureKind::WordProcessorCrashed);
 }
 RuntimeError cannotCreate() {
     return RuntimeError(kCannotCreate, QStringLiteral("ActiveX component can't create object"));
@@ -222,20 +223,21 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
         const bool hung = fd_ >= 0 && deadline.hasExpired();
         if (hung && processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
         breakDown();
-        throw hung ? rpc::callFailed() : rpc::serverUnavailable();
+        throw hung ? rpc::callFailed(FailureKind::TimedOut) : rpc::serverUnavailable();
     }
     const auto response =
         awaitResponse(request.id, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
     if (!response) {
         if (fd_ < 0 && !faulted_) throw rpc::serverUnavailable();
-        if (faulted_) throw rpc::callFailed();
+        // A server that talked nonsense was ended: to the document, it stopped unexpectedly.
+        if (faulted_) throw rpc::callFailed(FailureKind::WordProcessorCrashed);
         if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
         breakDown();
-        throw rpc::callFailed();
+        throw rpc::callFailed(FailureKind::TimedOut);
     }
     if (!response->ok) {
         if (auto hook = onFailed) hook(response->number);
-        throw RuntimeError(response->number, response->description);
+        throw RuntimeError(response->number, response->description, response->kind);
     }
     if (auto hook = onCalled; hook && op == QLatin1String("call")) hook(obj, name);
     return bind(response->result);

@@ -42,7 +42,9 @@ constexpr int kServerFaultLast = err::kObjectErrorBase + 0x1ff;
 constexpr bool IsServerFault(int number) {
     return number >= kServerFaultFirst && number <= kServerFaultLast;
 }
-RuntimeError callFailed();
+// The kinds say what it means to a document: a call past its bound timed out; a server that
+// went away stopped unexpectedly.
+RuntimeError callFailed(FailureKind kind = FailureKind::TimedOut);
 RuntimeError serverUnavailable();
 RuntimeError cannotCreate();
 }  // namespace rpc

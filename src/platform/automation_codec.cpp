@@ -17,12 +17,13 @@ Response Response::success(qint64 id, Variant result) {
     return r;
 }
 
-Response Response::failure(qint64 id, int number, QString description) {
+Response Response::failure(qint64 id, int number, QString description, FailureKind kind) {
     Response r;
     r.id = id;
     r.ok = false;
     r.number = number;
     r.description = std::move(description);
+    r.kind = kind;
     return r;
 }
 
@@ -121,6 +122,7 @@ QByteArray EncodeResponse(const Response& response) {
     } else {
         json["number"] = response.number;
         json["description"] = response.description;
+        if (response.kind != FailureKind::None) json["kind"] = FailureKindToken(response.kind);
     }
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
@@ -207,6 +209,11 @@ std::optional<Response> DecodeResponse(const QByteArray& json, QString* error) {
             return fail<Response>(error, "bad error fields");
         r.number = static_cast<int>(*number);
         r.description = o->value("description").toString();
+        if (o->contains("kind")) {
+            if (!o->value("kind").isString()) return fail<Response>(error, "bad kind");
+            // A kind this side does not know still failed the document: it is not lost.
+            r.kind = FailureKindFromToken(o->value("kind").toString()).value_or(FailureKind::Other);
+        }
     }
     return r;
 }

@@ -2,7 +2,9 @@
 // The automation messages and their encoding: each message is a compact UTF-8 JSON object.
 // Request:  {"id":N,"op":"create|get|put|call|release|attach","obj":OBJ,"name":"Member",
 //            "args":[V...],"named":[["Name",V],...]}
-// Response: {"id":N,"ok":true,"result":V} or {"id":N,"ok":false,"number":INT,"description":"..."}
+// Response: {"id":N,"ok":true,"result":V} or
+//           {"id":N,"ok":false,"number":INT,"description":"...","kind":"password-protected"}
+//           ("kind" only for a failure of a document, as FailureKindToken gives it)
 // Value V:  {"t":"empty"} | {"t":"bool","v":b} | {"t":"i2","v":n} | {"t":"i4","v":n} |
 //           {"t":"r8","v":x} | {"t":"str","v":"s"} | {"t":"obj","v":OBJ_ID}
 
@@ -14,6 +16,7 @@
 #include <optional>
 
 #include "platform/automation_value.h"
+#include "platform/failure_kind.h"
 
 namespace qn::wire {
 
@@ -32,9 +35,11 @@ struct Response {
     Variant result;
     int number = 0;
     QString description;
+    FailureKind kind = FailureKind::None;
 
     static Response success(qint64 id, Variant result = {});
-    static Response failure(qint64 id, int number, QString description);
+    static Response failure(qint64 id, int number, QString description,
+                            FailureKind kind = FailureKind::None);
 };
 
 // Values: Dispatch-backed objects encode as their objectId().

@@ -1,5 +1,7 @@
 #include "platform/failure_kind.h"
 
+#include <cerrno>
+
 namespace qn {
 
 QString FailureKindWords(FailureKind kind) {
@@ -11,7 +13,7 @@ QString FailureKindWords(FailureKind kind) {
         case FailureKind::Damaged:
             return QStringLiteral("damaged or not a Word document");
         case FailureKind::UnsupportedFormat:
-            return QStringLiteral("a format that cannot be converted");
+            return QStringLiteral("the file format is not supported");
         case FailureKind::Empty:
             return QStringLiteral("the file is empty");
         case FailureKind::Missing:
@@ -76,6 +78,29 @@ QString FailureKindToken(FailureKind kind) {
             break;
     }
     return QStringLiteral("other");
+}
+
+std::optional<FailureKind> FailureKindFromToken(const QString& token) {
+    for (int k = int(FailureKind::None) + 1; k <= int(FailureKind::Other); ++k)
+        if (FailureKindToken(FailureKind(k)) == token) return FailureKind(k);
+    return std::nullopt;
+}
+
+FailureKind WriteErrorKind(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return FailureKind::OutputFolderMissing;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FailureKind::OutputFolderNotWritable;
+        case ENOSPC:
+        case EDQUOT:
+            return FailureKind::NoSpace;
+        default:
+            return FailureKind::Other;
+    }
 }
 
 }  // namespace qn

@@ -4,6 +4,7 @@
 // code derives it from message text, so a path's characters never change a reason.
 
 #include <QString>
+#include <optional>
 
 namespace qn {
 
@@ -23,12 +24,26 @@ enum class FailureKind {
     WordProcessorCrashed,
     ConverterFailed,
     ReplacesSource,  // its result would replace the document itself
-    Other,           // the details say what
+    Other,           // the details say what; stays last
+};
+
+// One document's failure: its kind and the reason in plain words. No kind, no failure.
+struct DocumentFailure {
+    FailureKind kind = FailureKind::None;
+    QString reason;
+
+    explicit operator bool() const { return kind != FailureKind::None; }
 };
 
 // The kind in the user's plain words, e.g. "password-protected".
 QString FailureKindWords(FailureKind kind);
 // A short stable token for files that scripts read, e.g. "password-protected".
 QString FailureKindToken(FailureKind kind);
+// The kind a token names; nothing for an unknown token. The automation protocol carries tokens.
+std::optional<FailureKind> FailureKindFromToken(const QString& token);
+
+// What a failed write's errno means for a file in an output folder: the folder went away, may
+// not be written, or is full; Other for the rest.
+FailureKind WriteErrorKind(int error);
 
 }  // namespace qn

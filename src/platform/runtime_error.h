@@ -1,24 +1,32 @@
 #pragma once
-// An error as the program reports it: the runtime's number and its description.
+// An error as the program reports it: the runtime's number and its description, and, where it
+// failed a document, the failure's kind, which is data and never read back from the text.
 
 #include <QString>
 #include <exception>
+
+#include "platform/failure_kind.h"
 
 namespace qn {
 
 class RuntimeError : public std::exception {
   public:
-    RuntimeError(int number, QString description)
-        : number_(number), description_(std::move(description)), what_(description_.toUtf8()) {}
+    RuntimeError(int number, QString description, FailureKind kind = FailureKind::None)
+        : number_(number),
+          description_(std::move(description)),
+          what_(description_.toUtf8()),
+          kind_(kind) {}
 
     int number() const { return number_; }
     const QString& description() const { return description_; }
+    FailureKind kind() const { return kind_; }
     const char* what() const noexcept override { return what_.constData(); }
 
   private:
     int number_;
     QString description_;
     QByteArray what_;
+    FailureKind kind_;
 };
 
 namespace err {

@@ -245,7 +245,9 @@ TEST(AutomationCall, ObjectsAreProxiedPassedAndReleasedOnce) {
 
 TEST(AutomationCall, ErrorsComeBackWithNumberAndDescription) {
     ThreadServer server([](const Request& r) -> std::optional<Response> {
-        if (r.name == "Open") return Response::failure(r.id, 5174, "This file could not be found.");
+        if (r.name == "Open")
+            return Response::failure(r.id, 5174, "This file could not be found.",
+                                     FailureKind::Missing);
         if (r.name == "Garbage") return std::nullopt;
         return Response::success(r.id);
     });
@@ -253,6 +255,7 @@ TEST(AutomationCall, ErrorsComeBackWithNumberAndDescription) {
     const RuntimeError e = errorOf([&] { docs.call("Open", {"/missing.doc"}); });
     EXPECT_EQ(e.number(), 5174);
     EXPECT_EQ(e.description(), "This file could not be found.");
+    EXPECT_EQ(e.kind(), FailureKind::Missing);
     docs.get("StillWorks");  // an error answer leaves the channel usable
 
     EXPECT_EQ(errorOf([] { Dispatch().get("Name"); }).number(), 91);
@@ -273,6 +276,7 @@ TEST(AutomationCall, AServerThatNeverAnswersHitsTheBound) {
     const RuntimeError e = errorOf([&] { app.call("Hang"); });
     EXPECT_EQ(e.number(), -2147023170);
     EXPECT_EQ(e.description(), "The remote procedure call failed.");
+    EXPECT_EQ(e.kind(), FailureKind::TimedOut);
     // The connection is given up: later calls fail at once.
     EXPECT_EQ(errorOf([&] { app.get("Name"); }).description(), "The RPC server is unavailable.");
 }
@@ -289,6 +293,8 @@ TEST(AutomationCall, AServerThatDiesIsUnavailable) {
     killer.join();
     EXPECT_EQ(e.number(), -2147023174);
     EXPECT_EQ(e.description(), "The RPC server is unavailable.");
+    // To the document being converted, the word processor stopped unexpectedly.
+    EXPECT_EQ(e.kind(), FailureKind::WordProcessorCrashed);
 }
 
 TEST(AutomationCall, AGarbledAnswerFailsTheCall) {

@@ -138,6 +138,28 @@ TEST(AutomationMessages, ResponsesCarryResultOrError) {
     EXPECT_FALSE(DecodeRequest("{").has_value());
 }
 
+TEST(AutomationMessages, AFailureKeepsItsKindAcrossTheWire) {
+    for (int k = int(FailureKind::None); k <= int(FailureKind::Other); ++k) {
+        const auto kind = FailureKind(k);
+        SCOPED_TRACE(FailureKindToken(kind).toStdString());
+        const QByteArray bytes =
+            EncodeResponse(Response::failure(6, -2147221503, "could not open", kind));
+        // Without a kind the message is as it always was.
+        EXPECT_EQ(bytes.contains("\"kind\""), kind != FailureKind::None);
+        const auto back = DecodeResponse(bytes);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->kind, kind);
+        EXPECT_EQ(back->description, "could not open");
+    }
+    // A kind from a newer server still marks the document as failed.
+    const auto unknown = DecodeResponse(
+        R"({"id":1,"ok":false,"number":5,"description":"x","kind":"struck-by-lightning"})");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_EQ(unknown->kind, FailureKind::Other);
+    EXPECT_FALSE(
+        DecodeResponse(R"({"id":1,"ok":false,"number":5,"description":"x","kind":3})").has_value());
+}
+
 class Framing : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
