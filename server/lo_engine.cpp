@@ -12,6 +12,7 @@
 #include <rtl/ref.hxx>
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,7 @@ QString whyNotLoaded(bool loadedOtherKind, const QString& failure,
 class LoDocument {
   public:
     QString path;
+    QString admitted;  // what LibreOffice opened: the path, or a copy of it in its sandbox
     uno::Reference<lang::XComponent> component;
     std::shared_ptr<MainThreadSession> session;
     int generation = 0;
@@ -254,14 +256,19 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     ensureStarted();
     ++loadsSinceStart_;
 
+    const QString admitted = soffice_->admit(info.absoluteFilePath());
+    auto release = qScopeGuard([&] { soffice_->release(admitted); });
     auto load = std::make_shared<Load>();
-    load->url = toOU(fileUrl(info.absoluteFilePath()));
+    load->url = toOU(fileUrl(admitted));
     rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
     load->args = loadProperties(handler);
     const auto session = beginLoadSession(path);
     runLoad(*session, load, path);
     if (!load->component.is() || !load->isText) failUnloaded(*session, *load, *handler, path);
-    return openedDocument(*load, session, info.absoluteFilePath());
+    auto document = openedDocument(*load, session, info.absoluteFilePath());
+    document->admitted = admitted;  // goes when the document is closed
+    release.dismiss();
+    return document;
 }
 
 std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
@@ -401,6 +408,7 @@ void LoEngine::closeLocked(LoDocument& document) {
     document.closed = true;
     auto session = std::move(document.session);
     auto component = std::move(document.component);
+    const auto release = qScopeGuard([&] { soffice_->release(document.admitted); });
     const bool live = document.generation == soffice_->generation() && soffice_->connected();
     if (!live) return;
     --openDocuments_;

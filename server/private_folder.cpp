@@ -110,7 +110,7 @@ PrivateFolder::PrivateFolder() {
         lockFd_ = ::open(QFile::encodeName(path_ + QLatin1String(kLockName)).constData(),
                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) == 0 && QDir().mkpath(profile()) &&
-            QDir().mkpath(temp()) && QDir().mkpath(printing()))
+            QDir().mkpath(temp()) && QDir().mkpath(documents()) && QDir().mkpath(printing()))
             return;
         QDir(path_).removeRecursively();
         if (lockFd_ >= 0) ::close(lockFd_);
@@ -132,6 +132,10 @@ QString PrivateFolder::profile() const {
 
 QString PrivateFolder::temp() const {
     return path_ + QStringLiteral("/tmp");
+}
+
+QString PrivateFolder::documents() const {
+    return path_ + QStringLiteral("/documents");
 }
 
 QString PrivateFolder::printing() const {

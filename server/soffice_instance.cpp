@@ -7,12 +7,18 @@
 #include <cppuhelper/bootstrap.hxx>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <mutex>
 #include <thread>
 
 #include "lo_profile.h"
 #include "platform/runtime_error.h"
+#include "platform/sandbox.h"
+#include "platform/sandbox_setting.h"
 #include "server_errors.h"
+#include "soffice_sandbox.h"
 #include "stale_pipes.h"
 #include "uno_strings.h"
 #include "watchdog.h"
@@ -67,9 +73,30 @@ QString SofficeInstance::printFolder() {
     return folder_->printing();
 }
 
+QStringList SofficeInstance::sandboxCommand() {
+    const SandboxSupport& support = ProbeSandbox();
+    if (!support.usable()) {
+        if (SandboxRequired()) throw RuntimeError(errc::kEngineFailed, SandboxRefusal(support));
+        return {};
+    }
+    return SofficeSandboxCommand(support.program, folder_->path(), folder_->temp(),
+                                 SofficeProcess::program());
+}
+
+void SofficeInstance::linkPipe(const QString& name) {
+    // One a killed server of this pid left, or nothing of ours.
+    RemoveStalePipes({LibreOfficePipePath(name)});
+    if (!LinkPipe(name, folder_->temp()))
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice's pipe %1 could not be made.")
+                               .arg(LibreOfficePipePath(name)));
+}
+
 void SofficeInstance::start(std::chrono::milliseconds timeout) {
     stop();
     ensureFolder();
+    const QStringList sandbox = sandboxCommand();
+    sandboxed_ = !sandbox.isEmpty();
     const auto context = localContext();
     const QString profileUrl = fileUrl(folder_->profile());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -82,7 +109,8 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
         // Listed before it exists, so even a server killed now leaves nothing unlisted.
         ownPipes_.insert(LibreOfficePipePath(pipe));
         folder_->recordPipes(ownPipes_);
-        process_.start(profileUrl, pipe, folder_->temp());
+        if (sandboxed_) linkPipe(pipe);
+        process_.start(profileUrl, pipe, folder_->temp(), sandbox);
         ++startCount_;
         const rtl::OUString url =
             toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
@@ -97,8 +125,9 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
                 connection->remoteContext = remote;
                 connection->desktop = frame::Desktop::create(remote);
                 connection_ = std::move(connection);
-                // Its own single-instance pipe too, to clean up should it have to be killed.
-                ownPipes_.unite(LibreOfficePipesOf(process_.pid()));
+                // Its own single-instance pipe too, to clean up should it have to be killed. (A
+                // sandboxed one keeps it in its own /tmp.)
+                if (!sandboxed_) ownPipes_.unite(LibreOfficePipesOf(process_.pid()));
                 folder_->recordPipes(ownPipes_);
                 return;
             } catch (const connection::NoConnectException&) {
@@ -115,7 +144,14 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (restartWanted) continue;
+        if (restartWanted) {
+            // That soffice is gone: its link need not wait for the stop.
+            if (sandboxed_) {
+                RemovePipeLinks({LibreOfficePipePath(pipe)});
+                ownPipes_.remove(LibreOfficePipePath(pipe));
+            }
+            continue;
+        }
         const int code = process_.exitCode();
         process_.kill();
         throw RuntimeError(
@@ -133,9 +169,41 @@ void SofficeInstance::stop() {
         connection_.reset();
     } catch (...) {
     }
+    if (sandboxed_) RemovePipeLinks(ownPipes_);
     RemoveStalePipes(ownPipes_);
     ownPipes_.clear();
-    if (folder_) folder_->recordPipes({});
+    if (!folder_) return;
+    folder_->recordPipes({});
+    // What the killed soffice left in its /tmp, and the copies it had open.
+    for (const QString& inner : {folder_->temp(), folder_->documents()}) {
+        QDir dir(inner);
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                        QDir::System | QDir::NoDotAndDotDot))
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.filePath()).removeRecursively();
+            else
+                QFile::remove(entry.filePath());
+    }
+}
+
+QString SofficeInstance::admit(const QString& path) {
+    if (!sandboxed_) return path;
+    // A folder per copy keeps its name: LibreOffice tells some formats by it.
+    const QString folder = folder_->documents() + QLatin1Char('/') + QString::number(++admitted_);
+    const QString copy = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+    QFile source(path);
+    if (QDir().mkdir(folder) && source.copy(copy)) return copy;
+    const QString why = source.errorString();
+    QDir(folder).removeRecursively();
+    throw RuntimeError(errc::kOpenFailed,
+                       QStringLiteral("The document could not be opened: it could not be copied "
+                                      "for LibreOffice's sandbox (%1) (%2)")
+                           .arg(why, path));
+}
+
+void SofficeInstance::release(const QString& admitted) {
+    if (!folder_ || !admitted.startsWith(folder_->documents() + QLatin1Char('/'))) return;
+    QDir(QFileInfo(admitted).absolutePath()).removeRecursively();
 }
 
 void SofficeInstance::removeFolder() {

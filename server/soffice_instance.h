@@ -1,13 +1,15 @@
 #pragma once
 // One soffice of ours and the UNO connection to it: started in the server's private folder
-// under a fresh pipe name, started again when it asks to (exit code 81), killed on stop with the
-// pipe sockets it leaves. The private folder stays until removeFolder().
+// under a fresh pipe name, in a sandbox where one can be made, started again when it asks to
+// (exit code 81), killed on stop with the pipe sockets it leaves. The private folder stays until
+// removeFolder().
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -32,7 +34,8 @@ class SofficeInstance {
     SofficeInstance& operator=(const SofficeInstance&) = delete;
 
     // Stops the running one and starts a new soffice, connected within `timeout`. Throws
-    // RuntimeError errc::kEngineFailed when it cannot be started or reached.
+    // RuntimeError errc::kEngineFailed when it cannot be started or reached, or when it would
+    // have to run without the sandbox the setting Sandbox requires.
     void start(std::chrono::milliseconds timeout);
     // Kills soffice (a no-op when none runs), drops the connection, removes its pipe sockets.
     void stop();
@@ -42,6 +45,14 @@ class SofficeInstance {
     // The private folder's folder for PDFs, making the private folder when there is none.
     // Throws RuntimeError errc::kEngineFailed when none can be made.
     QString printFolder();
+
+    // The path soffice opens the document `path` by: in a sandbox, a copy of it in the private
+    // folder (soffice sees nothing else of the user's); else `path` itself. Throws RuntimeError
+    // errc::kOpenFailed, with the reason, when no copy can be made. Only while connected().
+    QString admit(const QString& path);
+    // Removes a copy admit() made; nothing for anything else.
+    void release(const QString& admitted);
+    bool sandboxed() const { return sandboxed_; }
 
     // True while soffice runs; reaps it once it has ended.
     bool running() { return process_.running(); }
@@ -58,6 +69,10 @@ class SofficeInstance {
 
   private:
     void ensureFolder();
+    // The bwrap command for the next start, or none without a sandbox.
+    QStringList sandboxCommand();
+    // Makes the pipe `name` reachable from here.
+    void linkPipe(const QString& name);
 
     Watchdog& watchdog_;
     SofficeProcess process_;
@@ -66,6 +81,8 @@ class SofficeInstance {
     QSet<QString> ownPipes_;
     int generation_ = 0;
     int startCount_ = 0;
+    int admitted_ = 0;
+    bool sandboxed_ = false;
 };
 
 }  // namespace qn::server

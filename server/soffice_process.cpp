@@ -25,11 +25,17 @@ std::atomic<pid_t> currentGroup = -1;
 void forgetGroup(pid_t group) {
     currentGroup.compare_exchange_strong(group, -1);
 }
+
+// The child makes its group itself (setsid); until it has, only the child itself exists to kill.
+void killGroup(pid_t leader) {
+    ::kill(-leader, SIGKILL);
+    ::kill(leader, SIGKILL);
+}
 }  // namespace
 
 void SofficeProcess::killAllFromSignalHandler() {
     const pid_t group = currentGroup.load();
-    if (group > 0) ::kill(-group, SIGKILL);
+    if (group > 0) killGroup(group);
 }
 
 QString SofficeProcess::program() {
@@ -58,7 +64,7 @@ std::vector<QByteArray> environmentWithTemp(const QString& tempFolder) {
 }  // namespace
 
 void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
-                           const QString& tempFolder) {
+                           const QString& tempFolder, const QStringList& sandbox) {
     kill();
     const QByteArray exe = program().toLocal8Bit();
     if (!QFileInfo(program()).isExecutable())
@@ -66,7 +72,7 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
                            QStringLiteral("LibreOffice was not found at %1.").arg(program()));
 
     // Everything the child needs is built before fork(): only async-signal-safe calls after it.
-    std::vector<QByteArray> args = {
+    const std::vector<QByteArray> office = {
         exe,
         "--headless",
         "--invisible",
@@ -78,6 +84,9 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
         ("-env:UserInstallation=" + profileUrl).toUtf8(),
         ("--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext").toUtf8(),
     };
+    std::vector<QByteArray> args;
+    for (const QString& word : sandbox) args.push_back(QFile::encodeName(word));
+    args.insert(args.end(), office.begin(), office.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -93,7 +102,8 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
         throw RuntimeError(err::kPermissionDenied, QStringLiteral("LibreOffice could not be "
                                                                   "started: fork failed."));
     if (pid == 0) {
-        setpgid(0, 0);
+        // A session of its own: no terminal to reach, and a process group to kill it all by.
+        setsid();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);
         const int devnull = open("/dev/null", O_RDWR);
@@ -117,8 +127,6 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    // Also from the parent, so the group exists before anyone signals it.
-    setpgid(pid, pid);
     pid_ = pid;
     currentGroup = pid;
     exitCode_ = -1;
@@ -130,7 +138,7 @@ bool SofficeProcess::running() {
     const pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == 0) return true;
     if (r == pid_) exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    // Helpers it may have started go with it.
+    // Helpers it may have started go with it. (Reaped: its own pid may be someone else's now.)
     ::kill(-pid_, SIGKILL);
     forgetGroup(pid_);
     pid_ = -1;
@@ -139,12 +147,12 @@ bool SofficeProcess::running() {
 
 void SofficeProcess::signalKill() const {
     const pid_t pid = pid_;
-    if (pid > 0) ::kill(-pid, SIGKILL);
+    if (pid > 0) killGroup(pid);
 }
 
 void SofficeProcess::kill() {
     if (pid_ <= 0) return;
-    ::kill(-pid_, SIGKILL);
+    killGroup(pid_);
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,10 +1,11 @@
 #pragma once
-// A headless LibreOffice process of our own: its own process group, its own profile and
-// temporary folder, killed with the server. LibreOffice's chatter goes to /dev/null; none of our
-// descriptors leak into it.
+// A headless LibreOffice process of our own: its own session and process group (no terminal),
+// its own profile and temporary folder, killed with the server; inside a sandbox when given one.
+// LibreOffice's chatter goes to /dev/null; none of our descriptors leak into it.
 
 #include <sys/types.h>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -18,10 +19,12 @@ class SofficeProcess {
     SofficeProcess& operator=(const SofficeProcess&) = delete;
 
     // Starts soffice.bin listening on the named pipe, with `tempFolder` as its temporary folder
-    // (TMPDIR, TMP, TEMP). Must be called from a thread that lives as long as the process (the
-    // death signal follows the thread that forked). Throws RuntimeError when the program cannot
-    // be started.
-    void start(const QString& profileUrl, const QString& pipeName, const QString& tempFolder);
+    // (TMPDIR, TMP, TEMP), run by the `sandbox` command (its program and arguments) when that
+    // is not empty. Must be called from a thread that lives as long as the process (the death
+    // signal follows the thread that forked). Throws RuntimeError when the program cannot be
+    // started.
+    void start(const QString& profileUrl, const QString& pipeName, const QString& tempFolder,
+               const QStringList& sandbox = {});
 
     // True while the process runs; reaps it when it has ended.
     bool running();

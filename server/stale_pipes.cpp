@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <cerrno>
 #include <cstring>
@@ -26,16 +27,18 @@ enum class Socket { Stale, Live, Other };
 Socket probe(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (lstat(native.constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid())
-        return Socket::Other;
+    if (lstat(native.constData(), &st) != 0 || st.st_uid != getuid()) return Socket::Other;
+    const bool link = S_ISLNK(st.st_mode);
+    if (!S_ISSOCK(st.st_mode) && !link) return Socket::Other;
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (size_t(native.size()) >= sizeof(address.sun_path)) return Socket::Other;
     std::memcpy(address.sun_path, native.constData(), native.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return Socket::Live;
+    // A link leads to a sandbox's socket: gone with its folder, or not a socket, it is stale.
     const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
-                         errno == ECONNREFUSED;
+                         (errno == ECONNREFUSED || (link && errno == ENOENT));
     ::close(fd);
     return refused ? Socket::Stale : Socket::Live;
 }
@@ -70,6 +73,23 @@ QSet<QString> LibreOfficePipesOf(pid_t pid) {
 
 QString LibreOfficePipePath(const QString& name) {
     return kPipeFolder + QLatin1Char('/') + prefix() + name;
+}
+
+bool LinkPipe(const QString& name, const QString& tmp) {
+    const QString link = LibreOfficePipePath(name);
+    const QString target = tmp + QLatin1Char('/') + QFileInfo(link).fileName();
+    return symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+void RemovePipeLinks(const QSet<QString>& paths) {
+    const QString ours = kPipeFolder + QLatin1Char('/') + prefix();
+    for (const QString& path : paths) {
+        if (!path.startsWith(ours) || path.contains(QLatin1String("/.."))) continue;
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st;
+        if (lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == getuid())
+            unlink(native.constData());
+    }
 }
 
 QSet<QString> RemoveStalePipes(const QSet<QString>& paths) {

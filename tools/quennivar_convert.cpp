@@ -17,6 +17,7 @@
 #include "cli_start_checks.h"
 #include "convert/console_host.h"
 #include "platform/child_process.h"
+#include "platform/sandbox_setting.h"
 #include "platform/server_pool.h"
 
 using namespace qn::cli;
@@ -53,10 +54,18 @@ int main(int argc, char** argv) {
     if (!options.besideSource)
         options.outputFolder =
             QDir::cleanPath(QDir::current().absoluteFilePath(options.outputFolder));
+    // Before the checks start the word processor, which runs sandboxed or not by the same probe.
+    const qn::SandboxSupport sandbox = qn::ProbeSandbox();
+    if (!sandbox.usable() && qn::SandboxRequired()) {
+        Print(stderr, "quennivar-convert: " + qn::SandboxRefusal(sandbox) + "\n");
+        return 3;
+    }
     if (const QString problem = StartProblem(options); !problem.isEmpty()) {
         Print(stderr, "quennivar-convert: " + problem + "\n");
         return 3;
     }
+    if (!sandbox.usable())
+        Print(stderr, "quennivar-convert: warning: " + qn::SandboxMissingWarning(sandbox) + "\n");
 
     // Errors of the folder scan itself come as plain lines on stderr.
     qn::ConsolePrompts prompts(qn::Answer::No);

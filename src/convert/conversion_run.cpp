@@ -20,6 +20,7 @@
 #include "platform/event_pump.h"
 #include "platform/exit_cleanup.h"
 #include "platform/print_lock.h"
+#include "platform/sandbox_setting.h"
 #include "platform/settings_store.h"
 
 namespace qn {
@@ -130,6 +131,14 @@ void ConversionRun::PushButton3_Click() {
                  // Without the virtual printer nothing would be printed where the run waits.
                  inform(prompts, PdfWriterMissingForRunText(host_.programFolder()));
                  return 194;
+             }
+             // Refused as a whole, not document by document.
+             if (SandboxRequired()) {
+                 const SandboxSupport sandbox = ProbeSandbox();
+                 if (!sandbox.usable()) {
+                     inform(prompts, SandboxRefusedRunText(sandbox));
+                     return 194;
+                 }
              }
              return ConfirmWordClosed(prompts) ? 194 : Steps::kNext;
          },

@@ -12,6 +12,8 @@
 #include "convert/pdf_writer_record.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
+#include "platform/settings_store.h"
+#include "scoped_env.h"
 
 using namespace qn;
 
@@ -123,6 +125,8 @@ TEST_F(ConversionRunTest, OutputPathsFollowTheChosenOption) {
 }
 
 TEST_F(ConversionRunTest, RunsThatCannotStartSayWhyAndTouchNothing) {
+    // No sandbox can be made: only the row that requires one minds.
+    const test::ScopedEnv noBwrap("QN_BWRAP", "/nonexistent/bwrap");
     struct Case {
         const char* what;
         std::function<void(ConversionRunTest&)> arrange;
@@ -148,6 +152,13 @@ TEST_F(ConversionRunTest, RunsThatCannotStartSayWhyAndTouchNothing) {
              RemovePrinter("Velmarist PDF Writer");
          },
          PdfWriterMissingForRunText(QN_PROGRAM_DIR)},
+        {"sandbox required but none can be made",
+         [](ConversionRunTest& t) {
+             t.host.files.Add(t.source("a.doc"));
+             WriteSetting("Sandbox", "required");
+         },
+         "The setting Sandbox is \"required\", but LibreOffice cannot run in a sandbox here: "
+         "bubblewrap (bwrap) is not installed. Nothing was converted."},
     };
     for (const Case& c : cases) {
         test::TempRegistry fresh;

@@ -1,7 +1,9 @@
 // What LibreOffice and the server leave behind, end to end: soffice runs with a temporary folder
 // inside the server's private folder; a print leaves only the PDF in its folder; a server killed
 // outright leaves its private folder and soffice's pipe sockets, and the next server to start
-// removes them; a soffice that ends on its own has its sockets removed by its server.
+// removes them; a soffice that ends on its own has its sockets removed by its server. Without a
+// sandbox the sockets are in /tmp; in one, they are in its own /tmp inside the private folder,
+// reached by links of the server's in /tmp, and the same holds for those links.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -69,7 +71,12 @@ class WordServerLeftoversTest : public ::testing::Test {
     test::ScopedEnv tempEnv_{"TMPDIR", QFile::encodeName(temp_.path())};
 };
 
-TEST_F(WordServerLeftoversTest, AKilledServerLeavesNothingOnceTheNextOneStarts) {
+// soffice without a sandbox, its sockets in /tmp where the test sees them.
+class UnsandboxedLeftoversTest : public WordServerLeftoversTest {
+    test::ScopedEnv noBwrap_{"QN_BWRAP", "/nonexistent/bwrap"};
+};
+
+TEST_F(UnsandboxedLeftoversTest, AKilledServerLeavesNothingOnceTheNextOneStarts) {
     QString folder;
     QStringList sockets;
     {
@@ -124,7 +131,7 @@ TEST_F(WordServerLeftoversTest, AKilledServerLeavesNothingOnceTheNextOneStarts) 
     EXPECT_EQ(temporaryEntries(), QStringList{});
 }
 
-TEST_F(WordServerLeftoversTest, ASofficeThatEndsOnItsOwnHasItsSocketsRemoved) {
+TEST_F(UnsandboxedLeftoversTest, ASofficeThatEndsOnItsOwnHasItsSocketsRemoved) {
     Dispatch word = openDocument();
     word.call("Quit");
     const pid_t server = ServerPool::instance().processIds().value(0);
@@ -147,6 +154,56 @@ TEST_F(WordServerLeftoversTest, ASofficeThatEndsOnItsOwnHasItsSocketsRemoved) {
     Dispatch next = openDocument();
     EXPECT_EQ(ServerPool::instance().processIds().value(0), server);
     next.call("Quit");
+}
+
+TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeLinksGoWithItAndWithAKilledServer) {
+    // The server's links in /tmp, which lead into a private folder in this test's cache.
+    const auto links = [&] {
+        QStringList found;
+        for (const QFileInfo& entry : QDir("/tmp").entryInfoList(QDir::System | QDir::Files))
+            if (entry.isSymLink() && entry.symLinkTarget().startsWith(cache_.path()))
+                found << entry.filePath();
+        return found;
+    };
+    const auto waitForNoLinks = [&] {
+        const QDeadlineTimer deadline(20000);
+        while (!links().isEmpty() && !deadline.hasExpired()) QThread::msleep(100);
+        return links();
+    };
+
+    Dispatch word = openDocument();
+    word.call("Quit");
+    const pid_t server = ServerPool::instance().processIds().value(0);
+    const pid_t office = test::OfficeOf(server);
+    ASSERT_GT(office, 0);
+    EXPECT_NE(test::ChildrenOf(server).value(0), office) << "soffice runs in its sandbox";
+    EXPECT_EQ(links().size(), 1) << links().join(' ').toStdString();
+
+    // soffice ends on its own: the server notices while idle and removes its link.
+    ASSERT_EQ(kill(office, SIGKILL), 0);
+    EXPECT_EQ(waitForNoLinks(), QStringList{});
+
+    // A killed server leaves its folder and link; the next server removes both.
+    Dispatch next = openDocument();
+    ASSERT_EQ(ServerPool::instance().processIds().value(0), server);
+    ASSERT_EQ(links().size(), 1);
+    const QString link = links().front();
+    const QString folder = privateFolders().value(0);
+    const pid_t nextOffice = test::OfficeOf(server);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    ASSERT_TRUE(test::WaitUntilEnded(server, 10000));
+    ASSERT_TRUE(test::WaitUntilEnded(nextOffice, 10000)) << "soffice goes with its server";
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ServerPool::instance().terminateAll();
+
+    Dispatch last = openDocument();
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    last.call("Quit");
+    ServerPool::instance().terminateAll();
+    EXPECT_EQ(links(), QStringList{});
+    EXPECT_EQ(privateFolders(), QStringList{});
+    EXPECT_EQ(temporaryEntries(), QStringList{});
 }
 
 }  // namespace

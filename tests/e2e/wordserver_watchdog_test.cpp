@@ -42,9 +42,10 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
         word.put("ActivePrinter", Variant("Velmarist PDF Writer on CPW2:"));
         const QList<pid_t> servers = ServerPool::instance().processIds();
         ASSERT_EQ(servers.size(), 1);
-        const QList<pid_t> office = test::ChildrenOf(servers.front());
-        ASSERT_EQ(office.size(), 1);
-        ASSERT_EQ(kill(office.front(), SIGSTOP), 0);
+        ASSERT_EQ(test::ChildrenOf(servers.front()).size(), 1);
+        const pid_t office = test::OfficeOf(servers.front());
+        ASSERT_GT(office, 0);
+        ASSERT_EQ(kill(office, SIGSTOP), 0);
 
         QString error;
         try {
@@ -56,8 +57,8 @@ TEST(WordServerWatchdogTest, AHungLibreOfficeIsStoppedAndReplaced) {
             << error.toStdString();
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-        // The frozen soffice is gone, not left behind.
-        EXPECT_NE(kill(office.front(), 0), 0);
+        // The frozen soffice is gone, not left behind (in a sandbox, it is reaped there).
+        EXPECT_TRUE(test::WaitUntilEnded(office, 5000));
     }
 
     Dispatch next = CreateObject(QStringLiteral("Word.Application"));

@@ -22,6 +22,17 @@ QList<pid_t> ChildrenOf(pid_t pid) {
     return children;
 }
 
+pid_t OfficeOf(pid_t server) {
+    QList<pid_t> next = ChildrenOf(server);
+    while (!next.isEmpty()) {
+        const pid_t pid = next.takeFirst();
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin") return pid;
+        next += ChildrenOf(pid);
+    }
+    return 0;
+}
+
 QStringList SocketPathsOf(pid_t pid) {
     // Socket inode -> path, for every bound Unix socket on the system.
     QHash<QByteArray, QString> paths;

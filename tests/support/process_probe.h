@@ -9,8 +9,11 @@
 
 namespace qn::test {
 
-// The children of `pid` (soffice is the word-processor server's only child).
+// The children of `pid` (soffice, or the sandbox it runs in, is the word-processor server's only
+// child).
 QList<pid_t> ChildrenOf(pid_t pid);
+// The soffice.bin among the descendants of `server`, however deep in its sandbox; 0 for none.
+pid_t OfficeOf(pid_t server);
 // The paths of the named Unix sockets `pid` holds open (LibreOffice's pipes, for soffice).
 QStringList SocketPathsOf(pid_t pid);
 // The value of `name` in the environment `pid` was started with; null when unset.
