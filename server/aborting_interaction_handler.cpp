@@ -31,18 +31,30 @@ QStringList AbortingInteractionHandler::requests() const {
 }
 
 QString AbortingInteractionHandler::reason() const {
+    switch (kind()) {
+        case FailureKind::PasswordProtected:
+            return QStringLiteral("the document is password-protected");
+        case FailureKind::UnsupportedFormat:
+            return QStringLiteral("the file format is not supported");
+        default:
+            return {};
+    }
+}
+
+FailureKind AbortingInteractionHandler::kind() const {
+    // The request's UNO type says what was asked; these are type names, not messages.
     std::lock_guard lock(mutex_);
     for (const QString& type : requests_) {
         if (type.contains(QLatin1String("PasswordRequest"), Qt::CaseInsensitive))
-            return QStringLiteral("the document is password-protected");
+            return FailureKind::PasswordProtected;
     }
     for (const QString& type : requests_) {
         if (type.endsWith(QLatin1String("FilterOptionsRequest")) ||
             type.endsWith(QLatin1String("NoSuchFilterRequest")) ||
             type.endsWith(QLatin1String("AmbigousFilterRequest")))
-            return QStringLiteral("the file format is not supported");
+            return FailureKind::UnsupportedFormat;
     }
-    return {};
+    return FailureKind::None;
 }
 
 }  // namespace qn::server

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <mutex>
 
+#include "platform/failure_kind.h"
+
 namespace qn::server {
 
 class AbortingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInteractionHandler> {
@@ -21,6 +23,8 @@ class AbortingInteractionHandler : public cppu::WeakImplHelper1<css::task::XInte
     QStringList requests() const;
     // A short reason for the user, from what was asked; empty when nothing was asked.
     QString reason() const;
+    // The same as a kind: password-protected, unsupported format, or None.
+    FailureKind kind() const;
 
   private:
     mutable std::mutex mutex_;

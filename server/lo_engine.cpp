@@ -43,9 +43,11 @@ beans::PropertyValue prop(const char* name, const uno::Any& value) {
     return p;
 }
 
-RuntimeError openError(const QString& reason, const QString& path, int number = errc::kOpenFailed) {
+RuntimeError openError(const QString& reason, const QString& path, FailureKind kind,
+                       int number = errc::kOpenFailed) {
     return RuntimeError(
-        number, QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path));
+        number, QStringLiteral("The document could not be opened: %1 (%2)").arg(reason, path),
+        kind);
 }
 
 void requireReadableFile(const QFileInfo& info, const QString& path) {
@@ -53,10 +55,14 @@ void requireReadableFile(const QFileInfo& info, const QString& path) {
         throw RuntimeError(err::kFileNotFound,
                            QStringLiteral("The document could not be opened: the file does not "
                                           "exist (%1)")
-                               .arg(path));
-    if (!info.isFile()) throw openError(QStringLiteral("it is not a file"), path);
-    if (!info.isReadable()) throw openError(QStringLiteral("the file cannot be read"), path);
-    if (info.size() == 0) throw openError(QStringLiteral("the file is empty"), path);
+                               .arg(path),
+                           FailureKind::Missing);
+    if (!info.isFile())
+        throw openError(QStringLiteral("it is not a file"), path, FailureKind::NotAFile);
+    if (!info.isReadable())
+        throw openError(QStringLiteral("the file cannot be read"), path, FailureKind::Unreadable);
+    if (info.size() == 0)
+        throw openError(QStringLiteral("the file is empty"), path, FailureKind::Empty);
 }
 
 // As --convert-to loads for conversion, plus: no questions, no macros, no link updates.
@@ -77,19 +83,22 @@ uno::Sequence<beans::PropertyValue> loadProperties(
 
 // Why a load gave no text document: another kind of document, an encrypted OOXML package,
 // what LibreOffice asked for (a password, say), or else a file it cannot read.
-QString whyNotLoaded(bool loadedOtherKind, const QString& failure,
-                     const AbortingInteractionHandler& handler, const QString& path) {
+RuntimeError whyNotLoaded(bool loadedOtherKind, const QString& failure,
+                          const AbortingInteractionHandler& handler, const QString& path) {
     if (qEnvironmentVariableIsSet("QN_WORDSERVER_DEBUG"))
         qWarning("load failed: %s; asked: %s", qPrintable(failure),
                  qPrintable(handler.requests().join(u',')));
-    if (loadedOtherKind) return QStringLiteral("it is not a text document");
+    if (loadedOtherKind)
+        return openError(QStringLiteral("it is not a text document"), path, FailureKind::Damaged);
     // LibreOffice takes some of them for broken packages and never asks for the password. (One
     // it opens, with the default password, never comes here.) Worded as the handler words it.
-    if (IsEncryptedOoxmlPackage(path)) return QStringLiteral("the document is password-protected");
-    QString reason = handler.reason();
-    if (reason.isEmpty())
-        reason = QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)");
-    return reason;
+    if (IsEncryptedOoxmlPackage(path))
+        return openError(QStringLiteral("the document is password-protected"), path,
+                         FailureKind::PasswordProtected);
+    if (handler.kind() != FailureKind::None)
+        return openError(handler.reason(), path, handler.kind());
+    return openError(QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)"),
+                     path, FailureKind::Damaged);
 }
 
 }  // namespace
@@ -217,13 +226,16 @@ void LoEngine::failEngine(const QString& what, bool timedOut) {
                            QStringLiteral("LibreOffice did not answer within %1 seconds while %2; "
                                           "it was stopped.")
                                .arg(options_.callTimeout.count() / 1000)
-                               .arg(what));
+                               .arg(what),
+                           FailureKind::TimedOut);
     if (ended)
         throw RuntimeError(errc::kEngineFailed,
-                           QStringLiteral("LibreOffice ended unexpectedly while %1.").arg(what));
+                           QStringLiteral("LibreOffice ended unexpectedly while %1.").arg(what),
+                           FailureKind::WordProcessorCrashed);
     throw RuntimeError(
         errc::kEngineFailed,
-        QStringLiteral("LibreOffice stopped answering while %1; it was stopped.").arg(what));
+        QStringLiteral("LibreOffice stopped answering while %1; it was stopped.").arg(what),
+        FailureKind::WordProcessorCrashed);
 }
 
 bool LoEngine::endsWithin(std::chrono::milliseconds grace) {
@@ -253,7 +265,13 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
 
     std::lock_guard lock(mutex_);
     lastUse_ = std::chrono::steady_clock::now();
-    ensureStarted();
+    try {
+        ensureStarted();
+    } catch (const RuntimeError& e) {
+        // A LibreOffice that will not start for this document stopped it, as far as it knows.
+        if (e.kind() != FailureKind::None) throw;
+        throw RuntimeError(e.number(), e.description(), FailureKind::WordProcessorCrashed);
+    }
     ++loadsSinceStart_;
 
     const QString admitted = soffice_->admit(info.absoluteFilePath());
@@ -280,7 +298,7 @@ std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& pat
         needsRestart_ = true;
         if (!soffice_->running()) stopLocked();
         throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)),
-                        path, errc::kEngineFailed);
+                        path, FailureKind::WordProcessorCrashed, errc::kEngineFailed);
     }
     sessions_.push_back(session);
     return session;
@@ -301,7 +319,7 @@ void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& 
         try {
             failEngine(QStringLiteral("opening the document"), timedOut || !ran);
         } catch (const RuntimeError& e) {
-            throw openError(e.description(), path, e.number());
+            throw openError(e.description(), path, e.kind(), e.number());
         }
     }
 }
@@ -311,7 +329,7 @@ void LoEngine::failUnloaded(MainThreadSession& session, const Load& load,
     session.end();
     // A document LibreOffice cannot read leaves it as it was; one it could not close does not.
     if (load.strayDocument) needsRestart_ = true;
-    throw openError(whyNotLoaded(load.component.is(), load.failure, handler, path), path);
+    throw whyNotLoaded(load.component.is(), load.failure, handler, path);
 }
 
 std::shared_ptr<LoDocument> LoEngine::openedDocument(const Load& load,
@@ -330,8 +348,10 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     std::lock_guard lock(mutex_);
     lastUse_ = std::chrono::steady_clock::now();
     if (document.closed || document.generation != soffice_->generation() || !soffice_->connected())
-        throw RuntimeError(errc::kPrintFailed,
-                           QStringLiteral("the document is no longer open in LibreOffice"));
+        throw RuntimeError(
+            errc::kPrintFailed, QStringLiteral("the document is no longer open in LibreOffice"),
+            // The LibreOffice that had it open has gone since.
+            document.closed ? FailureKind::Other : FailureKind::WordProcessorCrashed);
     // What --convert-to passes for a PDF.
     const std::vector<beans::PropertyValue> props{
         prop("Overwrite", uno::Any(true)),
@@ -369,10 +389,12 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
         failEngine(QStringLiteral("writing the PDF of %1").arg(document.path), timedOut || !ran);
     }
     // LibreOffice is fine; only this file could not be written.
-    if (!store->stored)
-        throw RuntimeError(
-            errc::kPrintFailed,
-            LibreOfficeWriteFailureReason(store->failure, QFileInfo(pdfPath).absolutePath()));
+    if (!store->stored) {
+        FailureKind kind = FailureKind::Other;
+        const QString reason =
+            LibreOfficeWriteFailureReason(store->failure, QFileInfo(pdfPath).absolutePath(), &kind);
+        throw RuntimeError(errc::kPrintFailed, reason, kind);
+    }
 }
 
 QString LoEngine::version() {

@@ -102,7 +102,7 @@ wire::Response ObjectModel::handle(const wire::Request& request, bool fromOwner)
         }
         return wire::Response::success(request.id, dispatch(request));
     } catch (const RuntimeError& e) {
-        return wire::Response::failure(request.id, e.number(), e.description());
+        return wire::Response::failure(request.id, e.number(), e.description(), e.kind());
     }
 }
 

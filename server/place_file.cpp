@@ -59,13 +59,13 @@ int copyData(int in, int out) {
 }
 
 // Another file system: a hidden copy beside the target first, renamed once whole.
-QString copyInPlace(const QByteArray& from, const QString& target, mode_t mode) {
+QString copyInPlace(const QByteArray& from, const QString& target, mode_t mode, int* errorOut) {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.") + info.fileName() +
                                         QStringLiteral(".partial-XXXXXX"));
     const int out = mkostemp(temp.data(), O_CLOEXEC);
-    if (out < 0) return failure(errno, folder, target);
+    if (out < 0) return failure(*errorOut = errno, folder, target);
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     int error = in < 0 ? errno : copyData(in, out);
     if (in >= 0) ::close(in);
@@ -76,7 +76,7 @@ QString copyInPlace(const QByteArray& from, const QString& target, mode_t mode) 
         error = errno;
     if (error) {
         unlink(temp.constData());
-        return failure(error, folder, target);
+        return failure(*errorOut = error, folder, target);
     }
     syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
     return {};
@@ -84,7 +84,9 @@ QString copyInPlace(const QByteArray& from, const QString& target, mode_t mode) 
 
 }  // namespace
 
-QString PlaceFile(const QString& source, const QString& target) {
+QString PlaceFile(const QString& source, const QString& target, int* error) {
+    int ignored = 0;
+    if (!error) error = &ignored;
     const QByteArray from = QFile::encodeName(source);
     const QString folder = QFileInfo(target).absolutePath();
     // An ordinary file for the user, not the private mode of a temporary one.
@@ -95,8 +97,8 @@ QString PlaceFile(const QString& source, const QString& target) {
         syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
         return {};
     }
-    if (errno != EXDEV) return failure(errno, folder, target);
-    return copyInPlace(from, target, mode);
+    if (errno != EXDEV) return failure(*error = errno, folder, target);
+    return copyInPlace(from, target, mode, error);
 }
 
 }  // namespace qn::server

@@ -8,7 +8,8 @@
 namespace qn::server {
 
 // Moves `source` to `target` (replacing it). An empty text when done, else why not ("no space
-// left in FOLDER", "cannot write FOLDER", ...); then nothing new is left beside the target.
-QString PlaceFile(const QString& source, const QString& target);
+// left in FOLDER", "cannot write FOLDER", ...), and `error`, when given, gets the errno; then
+// nothing new is left beside the target.
+QString PlaceFile(const QString& source, const QString& target, int* error = nullptr);
 
 }  // namespace qn::server

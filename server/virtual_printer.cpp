@@ -31,11 +31,12 @@ std::optional<QByteArray> textValue(Registry& registry, const char* name) {
     return data;
 }
 
-RuntimeError printFailed(const QString& why) {
+RuntimeError printFailed(const QString& why, FailureKind kind = FailureKind::Other) {
     return RuntimeError(errc::kPrintFailed,
                         QStringLiteral("The virtual printer could not write the PDF: %1; "
                                        "nothing was printed.")
-                            .arg(why));
+                            .arg(why),
+                        kind);
 }
 
 QString errnoText(int error) {
@@ -51,7 +52,8 @@ void requireWritableFolder(const QString& folder) {
     throw printFailed(
         !reason.isEmpty()
             ? reason
-            : QStringLiteral("the folder is not writable (%1: %2)").arg(folder, errnoText(error)));
+            : QStringLiteral("the folder is not writable (%1: %2)").arg(folder, errnoText(error)),
+        WriteErrorKind(error));
 }
 
 // A fresh folder for one job: LibreOffice's leftovers go with it.
@@ -60,9 +62,12 @@ QString makeJobFolder(const QString& workFolder) {
     if (mkdtemp(templ.data())) return QFile::decodeName(templ);
     const int error = errno;
     const QString reason = WriteFailureReason(error, workFolder);
-    throw printFailed(!reason.isEmpty() ? reason
-                                        : QStringLiteral("no working folder could be made (%1: %2)")
-                                              .arg(workFolder, errnoText(error)));
+    // The private folder is not the output folder: only a full disk is a cause the user knows.
+    throw printFailed(
+        !reason.isEmpty() ? reason
+                          : QStringLiteral("no working folder could be made (%1: %2)")
+                                .arg(workFolder, errnoText(error)),
+        WriteErrorKind(error) == FailureKind::NoSpace ? FailureKind::NoSpace : FailureKind::Other);
 }
 
 }  // namespace
@@ -96,7 +101,8 @@ void PrintToVirtualPrinter(const QString& workFolder,
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw printFailed(QStringLiteral("the folder does not exist (%1)").arg(folder));
+        throw printFailed(QStringLiteral("the folder does not exist (%1)").arg(folder),
+                          FailureKind::OutputFolderMissing);
     if (info.isDir())
         throw printFailed(QStringLiteral("a folder has the output file's name (%1)").arg(target));
     requireWritableFolder(folder);
@@ -107,15 +113,16 @@ void PrintToVirtualPrinter(const QString& workFolder,
         try {
             render(staged);
         } catch (const RuntimeError& e) {
-            if (e.number() == errc::kPrintFailed) throw printFailed(e.description());
+            if (e.number() == errc::kPrintFailed) throw printFailed(e.description(), e.kind());
             throw;
         }
         QFile written(staged);
         if (!written.open(QIODevice::ReadOnly) || !written.read(5).startsWith("%PDF-"))
             throw printFailed(QStringLiteral("the rendered file is not a PDF"));
         written.close();
-        const QString failure = PlaceFile(staged, target);
-        if (!failure.isEmpty()) throw printFailed(failure);
+        int error = 0;
+        const QString failure = PlaceFile(staged, target, &error);
+        if (!failure.isEmpty()) throw printFailed(failure, WriteErrorKind(error));
     } catch (...) {
         QDir(job).removeRecursively();
         throw;

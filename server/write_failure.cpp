@@ -47,8 +47,13 @@ int ProbeWrite(const QString& folder) {
     return error;
 }
 
-QString LibreOfficeWriteFailureReason(const QString& message, const QString& folder) {
-    const QString reason = WriteFailureReason(ProbeWrite(folder), folder);
+QString LibreOfficeWriteFailureReason(const QString& message, const QString& folder,
+                                      FailureKind* kind) {
+    const int error = ProbeWrite(folder);
+    if (kind)
+        *kind = WriteErrorKind(error) == FailureKind::NoSpace ? FailureKind::NoSpace
+                                                              : FailureKind::Other;
+    const QString reason = WriteFailureReason(error, folder);
     if (!reason.isEmpty()) return reason;
     return QStringLiteral("LibreOffice could not write it (%1)")
         .arg(message.isEmpty() ? QStringLiteral("no reason given") : message);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "platform/failure_kind.h"
+
 namespace qn::server {
 
 // "no space left in FOLDER" or "cannot write FOLDER" for the errno values that mean them; an
@@ -14,7 +16,9 @@ QString WriteFailureReason(int error, const QString& folder);
 // Writes and removes a small file in `folder`; the errno of the first step that failed, else 0.
 int ProbeWrite(const QString& folder);
 
-// Why LibreOffice could not write a file in `folder`, given its message.
-QString LibreOfficeWriteFailureReason(const QString& message, const QString& folder);
+// Why LibreOffice could not write a file in `folder`, given its message; `kind`, when given,
+// gets NoSpace for a full disk and Other for the rest (the folder is our private one).
+QString LibreOfficeWriteFailureReason(const QString& message, const QString& folder,
+                                      FailureKind* kind = nullptr);
 
 }  // namespace qn::server

@@ -181,6 +181,7 @@ TEST_F(WordServerTest, TheApplicationAnswersAsTheRunExpects) {
 struct BadDocument {
     const char* file;
     const char* reason;  // part of the error text
+    FailureKind kind;    // as the client gets it
     friend void PrintTo(const BadDocument& d, std::ostream* os) { *os << d.file; }
 };
 
@@ -200,6 +201,7 @@ TEST_P(WordServerOpenFailureTest, OpenFailsClearlyAndTheNextDocumentStillPrints)
         << error.description().toStdString();
     EXPECT_TRUE(error.description().contains(QString::fromUtf8(GetParam().reason)))
         << error.description().toStdString();
+    EXPECT_EQ(error.kind(), GetParam().kind) << FailureKindToken(error.kind()).toStdString();
     word = Dispatch();
 
     const QString pdf = out_.filePath(QStringLiteral("next.pdf"));
@@ -215,13 +217,17 @@ TEST_P(WordServerOpenFailureTest, OpenFailsClearlyAndTheNextDocumentStillPrints)
 INSTANTIATE_TEST_SUITE_P(
     Corpus, WordServerOpenFailureTest,
     ::testing::Values(
-        BadDocument{"poi__PasswordProtected.doc", "password-protected"},
-        BadDocument{"msoffcrypto__ecma376standard_password.docx", "password-protected"},
+        BadDocument{"poi__PasswordProtected.doc", "password-protected",
+                    FailureKind::PasswordProtected},
+        BadDocument{"msoffcrypto__ecma376standard_password.docx", "password-protected",
+                    FailureKind::PasswordProtected},
         // LibreOffice takes it for a broken package, never asking for a password.
-        BadDocument{"poi__bug53475-password-is-pass.docx", "the document is password-protected"},
-        BadDocument{"poi__truncated62886.docx", "cannot read it"},
-        BadDocument{"poi__TestRobert_Flaherty.doc", ""},
-        BadDocument{"/nonexistent/missing.doc", "does not exist"}),
+        BadDocument{"poi__bug53475-password-is-pass.docx", "the document is password-protected",
+                    FailureKind::PasswordProtected},
+        BadDocument{"poi__truncated62886.docx", "cannot read it", FailureKind::Damaged},
+        // A workbook under a Word name.
+        BadDocument{"poi__TestRobert_Flaherty.doc", "", FailureKind::Damaged},
+        BadDocument{"/nonexistent/missing.doc", "does not exist", FailureKind::Missing}),
     test::FileParamName());
 
 TEST_F(WordServerTest, TheNeutralRecordPrintsNothingAndSaysSo) {
@@ -296,6 +302,7 @@ TEST_F(WordServerTest, AMissingTargetFolderFailsTheJobAndLeavesNothing) {
         errorOf([&] { word.call("PrintOut", {}, PrintOutArguments(false)); });
     EXPECT_TRUE(error.description().contains(QStringLiteral("folder does not exist")))
         << error.description().toStdString();
+    EXPECT_EQ(error.kind(), FailureKind::OutputFolderMissing);
 
     // A read-only folder: the job fails and no partial file stays.
     QDir(out_.path()).mkdir(QStringLiteral("ro"));

@@ -74,6 +74,7 @@ struct Kind {
     const char* prefix;  // how the error text begins
     const char* reason;  // a part of it; "%1" is the folder or document concerned
     bool keepsOffice;    // the next document is served by the same server and soffice
+    FailureKind kind;    // as the client gets it
 };
 
 void PrintTo(const Kind& kind, std::ostream* os) {
@@ -162,6 +163,7 @@ TEST_P(WordServerFailureKindTest, FailsWithItsReasonAndKeepsLibreOfficeOnlyWhenI
     const QString empty = scratch_.filePath(QStringLiteral("empty.doc"));
     QFile(empty).open(QIODevice::WriteOnly);
     QString error;
+    FailureKind errorKind = FailureKind::None;
     pid_t server = 0, office = 0;
     {
         Dispatch word = openGood();
@@ -177,6 +179,7 @@ TEST_P(WordServerFailureKindTest, FailsWithItsReasonAndKeepsLibreOfficeOnlyWhenI
                 word.get("Documents").toObject().call("Open", {Variant(path)});
             } catch (const RuntimeError& e) {
                 error = e.description();
+                errorKind = e.kind();
             }
         };
         const auto print = [&](const QString& pdf) {
@@ -185,6 +188,7 @@ TEST_P(WordServerFailureKindTest, FailsWithItsReasonAndKeepsLibreOfficeOnlyWhenI
                 word.call("PrintOut", {}, PrintOutArguments(false));
             } catch (const RuntimeError& e) {
                 error = e.description();
+                errorKind = e.kind();
             }
         };
         switch (kind.failure) {
@@ -226,6 +230,7 @@ TEST_P(WordServerFailureKindTest, FailsWithItsReasonAndKeepsLibreOfficeOnlyWhenI
     reason.replace(QStringLiteral("%1"), concerned);
     EXPECT_TRUE(error.contains(reason)) << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("Code:"))) << error.toStdString();
+    EXPECT_EQ(errorKind, kind.kind) << FailureKindToken(errorKind).toStdString();
     EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
     // The next document prints, on the same soffice only after a failure that left it fine.
@@ -254,19 +259,22 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, WordServerFailureKindTest,
     ::testing::Values(
         Kind{"PasswordProtected", Failure::OpenPasswordProtected, kOpenPrefix,
-             "the document is password-protected", true},
-        Kind{"EmptyFile", Failure::OpenEmptyFile, kOpenPrefix, "the file is empty", true},
-        Kind{"Unreadable", Failure::OpenUnreadable, kOpenPrefix, "LibreOffice cannot read it",
-             true},
+             "the document is password-protected", true, FailureKind::PasswordProtected},
+        Kind{"EmptyFile", Failure::OpenEmptyFile, kOpenPrefix, "the file is empty", true,
+             FailureKind::Empty},
+        Kind{"Unreadable", Failure::OpenUnreadable, kOpenPrefix, "LibreOffice cannot read it", true,
+             FailureKind::Damaged},
         Kind{"ReadOnlyFolder", Failure::PrintToReadOnlyFolder, kPrintPrefix, "cannot write %1",
-             true},
-        Kind{"FullFolder", Failure::PrintToFullFolder, kPrintPrefix, "no space left in %1", true},
+             true, FailureKind::OutputFolderNotWritable},
+        Kind{"FullFolder", Failure::PrintToFullFolder, kPrintPrefix, "no space left in %1", true,
+             FailureKind::NoSpace},
         Kind{"LibreOfficeFindsNoSpace", Failure::LibreOfficeWritesIntoAFullFolder, kPrintPrefix,
-             "no space left in %1/", true},
+             "no space left in %1/", true, FailureKind::NoSpace},
         Kind{"Hang", Failure::LibreOfficeHangs, "LibreOffice did not answer within 3 seconds",
-             "while writing the PDF of %1; it was stopped.", false},
+             "while writing the PDF of %1; it was stopped.", false, FailureKind::TimedOut},
         Kind{"Crash", Failure::LibreOfficeCrashes, "LibreOffice ended unexpectedly",
-             "LibreOffice ended unexpectedly while writing the PDF of %1.", false}),
+             "LibreOffice ended unexpectedly while writing the PDF of %1.", false,
+             FailureKind::WordProcessorCrashed}),
     [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
 }  // namespace
