@@ -2,6 +2,8 @@
 
 #include "cli_documents.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -21,13 +23,27 @@ QString WordDocumentsPattern() {
     return QString::fromLatin1(kAddFilesFilter).section(u'|', 1, 1);
 }
 
-DocumentResult Refused(const QString& source, DocumentStatus status, const QString& reason) {
+DocumentResult Refused(const QString& source, DocumentStatus status, const QString& reason,
+                       FailureKind kind) {
     DocumentResult result;
     result.index = -1;
     result.source = source;
     result.status = status;
     result.reason = reason;
+    if (status == DocumentStatus::Failed) result.kind = kind;
     return result;
+}
+
+// A name given with bytes that are not UTF-8 can still be looked at by those bytes.
+bool IsFolderByBytes(const QString& path) {
+    struct stat st {};
+    return ::stat(NameBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString NotUtf8FolderReason() {
+    return QStringLiteral(
+        "the folder's name is not valid UTF-8, so the documents in it cannot "
+        "be named");
 }
 
 class Collector {
@@ -41,10 +57,11 @@ class Collector {
         out_.documents.append({source, DjvuPathFor(source, outputFolder_)});
     }
 
-    void refuse(const QString& source, DocumentStatus status, const QString& reason) {
+    void refuse(const QString& source, DocumentStatus status, const QString& reason,
+                FailureKind kind = FailureKind::Other) {
         if (seen_.contains(source)) return;
         seen_.insert(source);
-        out_.refused.append(Refused(source, status, reason));
+        out_.refused.append(Refused(source, status, reason, kind));
     }
 
   private:
@@ -53,7 +70,34 @@ class Collector {
     QSet<QString> seen_;
 };
 
+// What a folder is searched for, in words.
+QString WantedFiles(const QString& extension) {
+    if (extension.isEmpty()) return QStringLiteral("Word documents (*.do*)");
+    if (extension == QLatin1String("*")) return QStringLiteral("files");
+    return QStringLiteral("files ending in .%1").arg(extension);
+}
+
 }  // namespace
+
+QString LeftOutText(const QStringList& leftOut, const QString& extension, bool named) {
+    if (leftOut.isEmpty()) return {};
+    const bool one = leftOut.size() == 1;
+    const auto pick = [one](const char* single, const char* plural) {
+        return QString::fromLatin1(one ? single : plural);
+    };
+    const QString what =
+        extension.isEmpty()
+            ? pick("is not a Word document", "are not Word documents") + QStringLiteral(" (*.do*)")
+            : pick("does", "do") + QStringLiteral(" not end in .") + extension;
+    QString text = QStringLiteral(
+                       "%1 %2 in the folders %3 and %4 left out; --extension '*' "
+                       "takes %5\n")
+                       .arg(leftOut.size())
+                       .arg(pick("file", "files"), what, pick("was", "were"), pick("it", "them"));
+    if (named)
+        for (const QString& path : leftOut) text += "  " + ShownName(path) + "\n";
+    return text;
+}
 
 QString FolderPattern(const QString& extension) {
     return extension.isEmpty() ? WordDocumentsPattern() : QStringLiteral("*.") + extension;
@@ -72,16 +116,25 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
         if (HasInvalidBytes(path)) {
-            collector.refuse(path, DocumentStatus::Skipped, kNotUtf8);
+            if (IsFolderByBytes(path))
+                collector.refuse(path, DocumentStatus::Failed, NotUtf8FolderReason());
+            else
+                collector.refuse(path, DocumentStatus::Skipped, kNotUtf8);
         } else if (IsFolder(path)) {
             const FolderTreeFiles tree = WalkFolderTree(path, pattern, prompts);
             for (const QString& file : tree.files) collector.addFile(file);
             for (const QString& name : tree.invalidNames)
                 collector.refuse(name, DocumentStatus::Skipped, kNotUtf8);
+            for (const UnreadPath& unread : tree.unread)
+                collector.refuse(unread.path, DocumentStatus::Failed, unread.reason, unread.kind);
+            out.leftOut += tree.leftOut;
+            if (tree.files.isEmpty() && tree.invalidNames.isEmpty() && tree.unread.isEmpty())
+                out.warnings.append(QStringLiteral("the folder %1 holds no %2")
+                                        .arg(ShownName(path), WantedFiles(extension)));
         } else if (QFileInfo::exists(path)) {
             collector.addFile(path);
         } else {
-            collector.refuse(path, DocumentStatus::Failed, kDoesNotExist);
+            collector.refuse(path, DocumentStatus::Failed, kDoesNotExist, FailureKind::Missing);
         }
     }
     return out;

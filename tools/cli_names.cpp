@@ -67,6 +67,18 @@ QString NameFromBytes(QByteArrayView bytes) {
     return name;
 }
 
+QByteArray NameBytes(const QString& name) {
+    QByteArray bytes;
+    qsizetype validFrom = 0;
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        if (!IsKeptByte(name.at(at).unicode())) continue;
+        bytes += name.mid(validFrom, at - validFrom).toUtf8();
+        bytes += char(name.at(at).unicode() - kEscapeBase);
+        validFrom = at + 1;
+    }
+    return bytes + name.mid(validFrom).toUtf8();
+}
+
 bool HasInvalidBytes(const QString& name) {
     for (const QChar c : name)
         if (IsKeptByte(c.unicode())) return true;

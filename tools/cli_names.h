@@ -12,6 +12,9 @@ namespace qn::cli {
 // The text of `bytes`: valid UTF-8 decoded, every other byte kept as U+DC00 + byte.
 QString NameFromBytes(QByteArrayView bytes);
 
+// The bytes `name` came from: the inverse of NameFromBytes.
+QByteArray NameBytes(const QString& name);
+
 // True when `name` holds a byte that was not valid UTF-8.
 bool HasInvalidBytes(const QString& name);
 

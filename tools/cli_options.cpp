@@ -5,6 +5,10 @@
 
 #include <QCommandLineParser>
 
+#include "base/app_title.h"
+#include "base/version_text.h"
+#include "cli_option_errors.h"
+
 namespace qn::cli {
 
 namespace {
@@ -21,7 +25,11 @@ struct Options {
     QCommandLineOption verbose{{"v", "verbose"}, ""};
     QCommandLineOption report{"report", "", "FILE"};
     QCommandLineOption force{"force", ""};
+    QCommandLineOption timeout{"timeout", "", "SECONDS"};
 };
+
+// The converter's timer counts milliseconds in an int.
+constexpr int kMaxTimeoutSeconds = 2000000;
 
 ParsedCommandLine BadUsage(const QString& problem) {
     ParsedCommandLine parsed;
@@ -34,8 +42,11 @@ ParsedCommandLine BadUsage(const QString& problem) {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
     Options o;
     QCommandLineParser parser;
-    parser.addOptions({o.help, o.version, o.jobs, o.outputFolder, o.besideSource, o.extension,
-                       o.skipExisting, o.quiet, o.verbose, o.report, o.force});
+    const QList<QCommandLineOption> all{o.help,         o.version,   o.jobs,         o.outputFolder,
+                                        o.besideSource, o.extension, o.skipExisting, o.quiet,
+                                        o.verbose,      o.report,    o.force,        o.timeout};
+    parser.addOptions(all);
+    if (const QString error = OptionError(arguments, all); !error.isEmpty()) return BadUsage(error);
     // The parser takes the program name first.
     if (!parser.parse(QStringList{QStringLiteral("quennivar-convert")} + arguments))
         return BadUsage(parser.errorText());
@@ -49,11 +60,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
         parsed.action = ParsedCommandLine::Action::Version;
         return parsed;
     }
-    for (const QCommandLineOption* once : {&o.jobs, &o.outputFolder, &o.extension, &o.report})
-        if (parser.values(*once).size() > 1)
-            return BadUsage(
-                QStringLiteral("--%1 is given more than once").arg(once->names().last()));
-
+    // value() is the last one given.
     CliOptions& options = parsed.options;
     options.paths = parser.positionalArguments();
     if (options.paths.isEmpty()) return BadUsage("no documents given");
@@ -84,51 +91,82 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
         options.reportFile = parser.value(o.report);
         if (options.reportFile.isEmpty()) return BadUsage("--report takes a file");
     }
+    if (parser.isSet(o.timeout)) {
+        bool ok = false;
+        options.converterTimeoutSeconds = parser.value(o.timeout).toInt(&ok);
+        if (!ok || options.converterTimeoutSeconds < 1 ||
+            options.converterTimeoutSeconds > kMaxTimeoutSeconds)
+            return BadUsage(
+                QStringLiteral("--timeout takes a whole number of seconds from 1 to %1, not \"%2\"")
+                    .arg(kMaxTimeoutSeconds)
+                    .arg(parser.value(o.timeout)));
+    }
     parsed.action = ParsedCommandLine::Action::Run;
     return parsed;
 }
 
 QString HelpText() {
     return QStringLiteral(
-        "Usage: quennivar-convert (-o DIR | --beside-source) [options] PATH...\n"
-        "Converts Word documents to DjVu: LibreOffice prints each one to the virtual\n"
-        "PDF printer, pdf2djvu turns the PDF into DjVu. A file is converted as given;\n"
-        "a folder yields the Word documents (*.do*) in it and in all folders below it.\n"
-        "\n"
-        "Where the results go (give exactly one):\n"
-        "  -o, --output-folder DIR  into DIR (it must exist), as NAME.djvu\n"
-        "      --beside-source      beside each document, as NAME.djvu\n"
-        "\n"
-        "Options:\n"
-        "  -j, --jobs N             run up to N pdf2djvu conversions at once\n"
-        "                           (default: the number of CPUs)\n"
-        "      --extension EXT      in folders, take the files ending in .EXT instead\n"
-        "                           of the Word documents; * takes every file\n"
-        "      --skip-existing      leave a complete DjVu that is already there\n"
-        "                           (counted as skipped); a partial one is redone\n"
-        "      --report FILE        write one tab-separated line per document:\n"
-        "                           source, status (converted, failed, skipped),\n"
-        "                           DjVu file, pages, seconds, reason\n"
-        "  -q, --quiet              print only failures and the summary\n"
-        "  -v, --verbose            also print pdf2djvu's output for every document\n"
-        "      --force              accepted and ignored: a run beside the window or\n"
-        "                           another quennivar-convert no longer needs it\n"
-        "  -h, --help               show this text\n"
-        "      --version            show the version\n"
-        "\n"
-        "Exit status: 0 every document converted or skipped, 1 some failed (or the\n"
-        "report could not be written), 2 bad usage, 3 the run did not start (a missing\n"
-        "output folder or virtual printer), 130 or 143 stopped by SIGINT or SIGTERM.\n");
+               "Usage: quennivar-convert (-o DIR | --beside-source) [options] PATH...\n"
+               "Converts Word documents to DjVu: LibreOffice prints each one to the virtual\n"
+               "PDF printer, pdf2djvu turns the PDF into DjVu. A file is converted as given;\n"
+               "a folder yields the Word documents (*.do*) in it and in all folders below it.\n"
+               "\n"
+               "Where the results go (give exactly one):\n"
+               "  -o, --output-folder DIR  into DIR (it must exist), as NAME.djvu\n"
+               "      --beside-source      beside each document, as NAME.djvu\n"
+               "\n"
+               "Options (the last of a repeated one wins):\n"
+               "  -j, --jobs N             run up to N pdf2djvu conversions at once\n"
+               "                           (default: the number of CPUs)\n"
+               "      --extension EXT      in folders, take the files ending in .EXT instead\n"
+               "                           of the Word documents; * takes every file\n"
+               "      --skip-existing      leave a complete DjVu that is already there\n"
+               "                           (counted as skipped); a partial one is redone\n"
+               "      --timeout SECONDS    stop pdf2djvu on a document after SECONDS (for\n"
+               "                           this run; the setting ConverterTimeout otherwise)\n"
+               "      --report FILE        write a tab-separated table: a header row, then\n"
+               "                           per document its source, status (converted,\n"
+               "                           failed, skipped), DjVu file, pages, seconds,\n"
+               "                           reason and failure kind (a failed document has\n"
+               "                           no DjVu file); a \\, tab, LF, CR or a byte that\n"
+               "                           is not UTF-8 is written \\\\, \\t, \\n, \\r, \\xNN; an\n"
+               "                           existing FILE is replaced only when it is such\n"
+               "                           a report\n"
+               "  -q, --quiet              print only failures, warnings and the summary\n"
+               "  -v, --verbose            also print pdf2djvu's output for every document,\n"
+               "                           the files the folders left out, and CPU time\n"
+               "      --force              accepted and ignored: a run beside the window or\n"
+               "                           another quennivar-convert no longer needs it\n"
+               "  -h, --help               show this text\n"
+               "      --version            show the version and the licence\n"
+               "\n"
+               "Exit status:\n"
+               "  0    every document was converted or skipped (a folder that holds no\n"
+               "       document is a warning)\n"
+               "  1    some document failed: it does not exist, a folder or file cannot be\n"
+               "       read, or its conversion failed; or the report could not be written\n"
+               "  2    bad usage: an unknown, incomplete or invalid option, or a --report\n"
+               "       FILE that exists and is not a report of ours, or is a document\n"
+               "  3    the run did not start: the output folder is missing, not a folder\n"
+               "       or cannot be written to; the report's folder is missing; HOME is\n"
+               "       not set; no temporary folder can be written; the cache folder cannot\n"
+               "       hold LibreOffice's private folder; the virtual printer is not\n"
+               "       installed; or the word processor does not answer\n"
+               "  129  stopped by SIGHUP (its terminal closed)\n"
+               "  130  stopped by SIGINT (Ctrl-C)\n"
+               "  143  stopped by SIGTERM\n"
+               "\n"
+               "Report bugs to: ") +
+           QLatin1String(kSupportAddress) + QStringLiteral("\n");
 }
 
 QString VersionText() {
-    return QStringLiteral("quennivar-convert " QUENNIVAR_VERSION "\n");
+    return qn::VersionText(QStringLiteral("quennivar-convert"));
 }
 
 QString UsageHint() {
-    return QStringLiteral(
-        "usage: quennivar-convert (-o DIR | --beside-source) [options] PATH...\n"
-        "Try 'quennivar-convert --help' for more.\n");
+    return QStringLiteral("Try 'quennivar-convert --help' for more information.\n");
 }
 
 }  // namespace qn::cli

@@ -15,7 +15,8 @@ struct CliOptions {
     bool quiet = false;
     bool verbose = false;
     QString reportFile;
-    QStringList paths;  // as given, invalid bytes kept (see cli_names.h)
+    int converterTimeoutSeconds = 0;  // 0: the stored ConverterTimeout
+    QStringList paths;                // as given, invalid bytes kept (see cli_names.h)
 };
 
 struct ParsedCommandLine {
@@ -25,12 +26,13 @@ struct ParsedCommandLine {
     QString problem;  // with BadUsage: what is wrong, in one line
 };
 
-// `arguments` without the program name. `cpus` is the default for --jobs.
+// `arguments` without the program name. `cpus` is the default for --jobs. As with getopt_long,
+// the last of a repeated option wins.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus);
 
 QString HelpText();
 QString VersionText();
-// The two lines printed after a usage problem.
+// The line printed after a usage problem.
 QString UsageHint();
 
 }  // namespace qn::cli

@@ -56,7 +56,10 @@ RunPrinter::RunPrinter(PrinterSettings settings, const RunTally& tally, int tota
       err_(err) {}
 
 void RunPrinter::documentDone(const DocumentResult& result) {
-    if (result.index < 0) ++refused_;
+    if (result.index < 0)
+        ++refused_;
+    else if (result.status == DocumentStatus::Skipped)
+        ++engineSkipped_;
     const bool failed = result.status == DocumentStatus::Failed;
     // On a terminal the status line stands for the documents that went well.
     const bool ownLine = failed || (!settings_.quiet && (!statusLineShown() || settings_.verbose));
@@ -80,10 +83,11 @@ void RunPrinter::refresh() {
     drawStatusLine();
 }
 
-void RunPrinter::summary(double seconds, const QString& stopNote) {
+void RunPrinter::summary(double seconds, const QString& stopNote, const QString& leftOut) {
     clearStatusLine();
     write(out_, SummaryText(tally_, seconds, stopNote));
-    write(out_, CpuText());
+    write(out_, leftOut);
+    if (settings_.verbose) write(out_, CpuText());
 }
 
 void RunPrinter::clearStatusLine() {
@@ -94,7 +98,8 @@ void RunPrinter::clearStatusLine() {
 
 void RunPrinter::drawStatusLine() {
     const int done = tally_.done();
-    write(out_, StatusLineText({done, total_, tally_.failed(), done - refused_, elapsedMs_()}));
+    write(out_, StatusLineText({done, total_, tally_.failed(), done - refused_ - engineSkipped_,
+                                elapsedMs_()}));
     statusDrawn_ = true;
 }
 

@@ -29,8 +29,9 @@ class RunPrinter {
     void documentDone(const DocumentResult& result);
     // Redraws the status line (a document started, or time passed).
     void refresh();
-    // Clears the status line and prints the summary; `stopNote` says why the run ended early.
-    void summary(double seconds, const QString& stopNote = {});
+    // Clears the status line and prints the summary; `stopNote` says why the run ended early,
+    // `leftOut` what the folders left out (see LeftOutText). With --verbose the CPU time follows.
+    void summary(double seconds, const QString& stopNote = {}, const QString& leftOut = {});
 
   private:
     bool statusLineShown() const { return settings_.terminal && !settings_.quiet; }
@@ -44,7 +45,8 @@ class RunPrinter {
     std::function<qint64()> elapsedMs_;
     FILE* out_;
     FILE* err_;
-    int refused_ = 0;  // results given before the run (index -1)
+    int refused_ = 0;        // results given before the run (index -1)
+    int engineSkipped_ = 0;  // left as they were: they tell nothing of the pace
     bool statusDrawn_ = false;
 };
 

@@ -23,7 +23,9 @@ BatchOptions EngineOptions(const CliOptions& options, const QString& programFold
     BatchOptions engine;
     engine.jobs = options.jobs;
     engine.programFolder = programFolder;
-    engine.converterTimeoutSeconds = ConverterTimeoutSetting();
+    engine.converterTimeoutSeconds = options.converterTimeoutSeconds > 0
+                                         ? options.converterTimeoutSeconds
+                                         : ConverterTimeoutSetting();
     engine.skipExisting = options.skipExisting;
     return engine;
 }
@@ -74,7 +76,8 @@ int RunConversion(const CliOptions& options, const CollectedDocuments& collected
     RemovePendingFiles();  // the engine and its converters are gone
 
     const QString stopNote = stoppedBy ? StopNote(stoppedBy, total - tally.done()) : QString();
-    printer.summary(clock.elapsed() / 1000.0, stopNote);
+    printer.summary(clock.elapsed() / 1000.0, stopNote,
+                    LeftOutText(collected.leftOut, options.extension, options.verbose));
 
     int status = stoppedBy ? 128 + stoppedBy : tally.exitStatus();
     if (!options.reportFile.isEmpty()) {

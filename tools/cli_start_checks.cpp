@@ -2,16 +2,31 @@
 
 #include "cli_start_checks.h"
 
+#include <unistd.h>
+
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "cli_names.h"
+#include "cli_user_folders.h"
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
 #include "fs/file_checks.h"
 
 namespace qn::cli {
 
-QString StartProblem(const CliOptions& options) {
+namespace {
+
+// Writing needs both: w to make a name, x to reach it.
+QString WhyNotWritable(const QString& folder) {
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0) return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
+
+QString StartProblem(const CliOptions& options, QString* warning) {
     if (!options.besideSource) {
         const QString& folder = options.outputFolder;
         if (HasInvalidBytes(folder))
@@ -19,6 +34,8 @@ QString StartProblem(const CliOptions& options) {
         if (!IsFolder(folder))
             return "the output folder " + folder +
                    (QFileInfo::exists(folder) ? " is not a folder" : " does not exist");
+        if (const QString why = WhyNotWritable(folder); !why.isEmpty())
+            return "the output folder " + folder + " cannot be written to (" + why + ")";
     }
     if (!options.reportFile.isEmpty()) {
         if (HasInvalidBytes(options.reportFile))
@@ -26,6 +43,11 @@ QString StartProblem(const CliOptions& options) {
         const QString folder = QFileInfo(options.reportFile).absolutePath();
         if (!IsFolder(folder)) return "the report's folder " + folder + " does not exist";
     }
+    // Before the printer: without a home the settings, and the printer with them, are looked for
+    // in the wrong place.
+    if (const QString problem = HomeProblem(); !problem.isEmpty()) return problem;
+    if (const QString problem = PrepareTemporaryFolder(warning); !problem.isEmpty()) return problem;
+    if (const QString problem = CacheProblem(); !problem.isEmpty()) return problem;
     if (ActivePrinterFor(kPdfWriterName).isEmpty())
         return QStringLiteral(
                    "the virtual printer \"%1\" is not installed (quennivar-printers "

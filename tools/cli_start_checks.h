@@ -1,7 +1,7 @@
 #pragma once
-// What must hold before a command-line run starts: the output folder, the report's folder, the
-// virtual printer and a word processor that answers. A run that cannot finish its work is not
-// begun.
+// What must hold before a command-line run starts: an output folder that can be written to,
+// the report's folder, a home, a temporary folder and a cache folder, the virtual printer and a
+// word processor that answers. A run that cannot finish its work is not begun.
 
 #include <QString>
 
@@ -9,7 +9,8 @@
 
 namespace qn::cli {
 
-// Why the run cannot start, in one line, or empty. `options.outputFolder` is absolute.
-QString StartProblem(const CliOptions& options);
+// Why the run cannot start, in one line, or empty. `options.outputFolder` is absolute. What the
+// run changed to be able to start (an unusable TMPDIR replaced) is said in `warning`.
+QString StartProblem(const CliOptions& options, QString* warning = nullptr);
 
 }  // namespace qn::cli

@@ -9,7 +9,7 @@ struct RunProgress {
     int done = 0;  // every document with a result, the refused paths included
     int total = 0;
     int failed = 0;
-    int converterDone = 0;  // of `done`, those the engine did: only they tell the pace
+    int converterDone = 0;  // of `done`, those the engine converted or failed: they tell the pace
     qint64 elapsedMs = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "cli_documents.h"
 #include "cli_names.h"
 #include "cli_options.h"
+#include "cli_report.h"
 #include "cli_run.h"
 #include "cli_start_checks.h"
 #include "convert/console_host.h"
@@ -26,6 +27,20 @@ namespace {
 
 void Print(FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
+}
+
+void Refuse(const QString& problem) {
+    Print(stderr, "quennivar-convert: " + problem + "\n");
+}
+
+void Warn(const QString& warning) {
+    Print(stderr, "quennivar-convert: warning: " + warning + "\n");
+}
+
+qn::SourceFiles SourcesOf(const CollectedDocuments& collected) {
+    QStringList sources;
+    for (const qn::BatchDocument& document : collected.documents) sources.append(document.source);
+    return qn::SourceFiles(sources);
 }
 
 }  // namespace
@@ -54,23 +69,37 @@ int main(int argc, char** argv) {
     if (!options.besideSource)
         options.outputFolder =
             QDir::cleanPath(QDir::current().absoluteFilePath(options.outputFolder));
+    // A report is never written over a file that is not one; said before anything starts.
+    if (!options.reportFile.isEmpty())
+        if (const QString problem = ReportPathProblem(options.reportFile); !problem.isEmpty()) {
+            Refuse(problem);
+            return 2;
+        }
     // Before the checks start the word processor, which runs sandboxed or not by the same probe.
     const qn::SandboxSupport sandbox = qn::ProbeSandbox();
     if (!sandbox.usable() && qn::SandboxRequired()) {
-        Print(stderr, "quennivar-convert: " + qn::SandboxRefusal(sandbox) + "\n");
+        Refuse(qn::SandboxRefusal(sandbox));
         return 3;
     }
-    if (const QString problem = StartProblem(options); !problem.isEmpty()) {
-        Print(stderr, "quennivar-convert: " + problem + "\n");
+    QString warning;
+    if (const QString problem = StartProblem(options, &warning); !problem.isEmpty()) {
+        Refuse(problem);
         return 3;
     }
-    if (!sandbox.usable())
-        Print(stderr, "quennivar-convert: warning: " + qn::SandboxMissingWarning(sandbox) + "\n");
+    if (!warning.isEmpty()) Warn(warning);
+    if (!sandbox.usable()) Warn(qn::SandboxMissingWarning(sandbox));
 
     // Errors of the folder scan itself come as plain lines on stderr.
     qn::ConsolePrompts prompts(qn::Answer::No);
     const CollectedDocuments collected =
         CollectDocuments(options.paths, options.extension, options.outputFolder, prompts);
+    if (!options.reportFile.isEmpty())
+        if (const QString problem = ReportPathProblem(options.reportFile, SourcesOf(collected));
+            !problem.isEmpty()) {
+            Refuse(problem);
+            return 2;
+        }
+    for (const QString& each : collected.warnings) Warn(each);
     const int status = RunConversion(options, collected, QCoreApplication::applicationDirPath(),
                                      ::isatty(STDOUT_FILENO) == 1);
     qn::ServerPool::instance().terminateAll();

@@ -14,6 +14,7 @@
 #include "convert/render_job.h"
 #include "convert/run_result_names.h"
 #include "convert/word1.h"
+#include "fs/file_identity.h"
 #include "fs/hidden_temporary_path.h"
 #include "fs/path_helpers.h"
 #include "platform/print_lock.h"
@@ -29,6 +30,9 @@ class BatchEngine::Impl {
         // Names are settled in list order before the run, so the pipeline's finishing order
         // cannot change which document gets which name.
         RunResultNames names;
+        QStringList sources;
+        for (const BatchDocument& document : documents) sources.append(document.source);
+        sources_ = SourceFiles(sources);
         for (int i = 0; i < documents.size(); ++i) {
             Entry entry;
             entry.doc = documents[i];
@@ -111,13 +115,19 @@ class BatchEngine::Impl {
         Entry& entry = entries_[index];
         entry.clock.start();
         Q_EMIT engine_.documentStarted(index);
+        entry.pdf = HiddenTemporaryPath(FolderOf(entry.doc.djvu), ".pdf");
+        // Checked before anything is made, so that such a document is left as it was.
+        if (sources_.contains(entry.doc.djvu) || sources_.contains(entry.pdf)) {
+            report(index, DocumentStatus::Failed, 0, FailureKindWords(FailureKind::ReplacesSource),
+                   FailureKind::ReplacesSource);
+            return QTimer::singleShot(0, &engine_, [this] { schedule(); });
+        }
         if (options_.skipExisting) {
             if (const std::optional<int> pages = DjvuPageCount(entry.doc.djvu)) {
                 report(index, DocumentStatus::Skipped, *pages, entry.note);
                 return QTimer::singleShot(0, &engine_, [this] { schedule(); });
             }
         }
-        entry.pdf = HiddenTemporaryPath(FolderOf(entry.doc.djvu), ".pdf");
         render_ = std::make_unique<RenderJob>(
             entry.doc.source, entry.pdf,
             RenderLimits{printer_, options_.printSeconds, options_.pdfWaitSeconds,
@@ -194,7 +204,8 @@ class BatchEngine::Impl {
         schedule();
     }
 
-    void report(int index, DocumentStatus status, int pages, const QString& reason) {
+    void report(int index, DocumentStatus status, int pages, const QString& reason,
+                FailureKind kind = FailureKind::None) {
         const Entry& entry = entries_[index];
         DocumentResult result;
         result.index = index;
@@ -204,12 +215,14 @@ class BatchEngine::Impl {
         result.pages = pages;
         result.seconds = entry.clock.elapsed() / 1000.0;
         result.reason = reason;
+        result.kind = kind;
         result.converterOutput = output_;
         Q_EMIT engine_.documentDone(result);
     }
 
     BatchEngine& engine_;
     BatchOptions options_;
+    SourceFiles sources_;
     QString printer_;
     std::vector<Entry> entries_;
     std::deque<int> toRender_;

@@ -14,6 +14,7 @@
 #include "convert/verified_conversion.h"
 #include "convert/word1.h"
 #include "fs/file_checks.h"
+#include "fs/file_identity.h"
 #include "fs/hidden_temporary_path.h"
 #include "fs/path_helpers.h"
 #include "fs/wait_seconds.h"
@@ -92,6 +93,13 @@ void ConversionRun::PushButton3_Click() {
     int lockSeconds = limits_.lockWaitSeconds;
     steps.onError([&](int, const RuntimeError&) { doc.failed = true; });
 
+    // No output may land on a document of the list, whatever its name: the document fails and
+    // nothing of it is touched.
+    auto refuseOutputOnSource = [&](const QString& path) {
+        if (NamesOneOf(path, ItemTexts(host_.list())))
+            throw RuntimeError(kNoDjvuNumber, FailureKindWords(FailureKind::ReplacesSource),
+                               FailureKind::ReplacesSource);
+    };
     auto loopTest = [&] { return i <= n && i <= host_.list().Count() ? 112 : 172; };
     // Later steps of a document need what the failed one should have made; its error has been
     // reported once, so they are skipped rather than reported again.
@@ -195,6 +203,7 @@ void ConversionRun::PushButton3_Click() {
              // Both options were cleared while the run went on.
              if (doc.djvu.isEmpty()) throw RuntimeError(err::kInvalidCall, kNoOptionText);
              doc.djvu = resultNames.resultName(doc.source, doc.djvu);
+             refuseOutputOnSource(doc.djvu);
              return Steps::kNext;
          })},
         {136,
@@ -214,6 +223,7 @@ void ConversionRun::PushButton3_Click() {
          }},
         {142, aboutDocument([&] {
              doc.pdf = IntermediatePdfPath(pdfFolder(doc));
+             refuseOutputOnSource(doc.pdf);
              RemoveAtExit(doc.pdf);
              return Steps::kNext;
          })},

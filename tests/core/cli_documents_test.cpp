@@ -2,7 +2,11 @@
 
 #include "cli_documents.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -12,6 +16,7 @@
 
 #include "cli_names.h"
 #include "scripted_prompts.h"
+#include "unprivileged_rerun.h"
 
 namespace qn::cli {
 namespace {
@@ -104,7 +109,8 @@ TEST_F(CliDocuments, AMissingPathFailsAsMissing) {
 
 TEST_F(CliDocuments, ANameThatIsNotUtf8IsSkippedNotMissing) {
     // Given on the command line (whether or not it exists), and met in a scanned folder: a
-    // matching file and a folder are reported; a file the pattern does not take is not.
+    // matching file is skipped; a file the pattern does not take is not reported. A folder is a
+    // failure (below).
     make({"x\xff.docx", "in/ok.docx", "in/bad\xfe.doc", "in/other\xfe.txt", "in/dir\xfd/"});
     const CollectedDocuments c =
         collect({NameFromBytes(QFile::encodeName(root()) + "/x\xff.docx"),
@@ -112,12 +118,121 @@ TEST_F(CliDocuments, ANameThatIsNotUtf8IsSkippedNotMissing) {
     EXPECT_EQ(sources(c), (QStringList{"in/ok.docx"}));
     QStringList shown;
     for (const DocumentResult& r : c.refused) {
+        if (r.status == DocumentStatus::Failed) continue;
         EXPECT_EQ(r.status, DocumentStatus::Skipped) << r.source.toStdString();
         EXPECT_EQ(r.reason, "the name is not valid UTF-8");
         shown.append(ShownName(r.source).mid(root().size() + 1));
     }
-    EXPECT_EQ(shown,
-              (QStringList{"x\\xff.docx", "never\\xff.docx", "in/bad\\xfe.doc", "in/dir\\xfd"}));
+    EXPECT_EQ(shown, (QStringList{"x\\xff.docx", "never\\xff.docx", "in/bad\\xfe.doc"}));
+}
+
+// Each of these the window's scan passes over without a word; the command line fails it, so
+// that a run never says success over documents it did not see.
+TEST_F(CliDocuments, WhatAFolderWalkCannotReadFailsWithItsCause) {
+    make({"in/ok.docx", "in/dir\xfd/lost.docx", "in/why?/lost.doc", "top\xfe/lost.doc"});
+    const QByteArray bytes = QFile::encodeName(root());
+    const CollectedDocuments c = collect({at("in"), NameFromBytes(bytes + "/top\xfe")});
+    EXPECT_EQ(sources(c), QStringList{"in/ok.docx"});
+    QStringList failed;
+    for (const DocumentResult& r : c.refused) {
+        ASSERT_EQ(r.status, DocumentStatus::Failed) << r.source.toStdString();
+        EXPECT_EQ(r.kind, FailureKind::Other);
+        failed.append(ShownName(r.source).mid(root().size() + 1) + ": " + r.reason);
+    }
+    EXPECT_EQ(failed, (QStringList{
+                          "in/why?: the folder's name holds \"?\" or a control character, which "
+                          "the folder scan passes over",
+                          "in/dir\\xfd: the folder's name is not valid UTF-8, so the documents in "
+                          "it cannot be named",
+                          "top\\xfe: the folder's name is not valid UTF-8, so the documents in it "
+                          "cannot be named",
+                      }));
+    EXPECT_TRUE(c.warnings.isEmpty()) << c.warnings.join('\n').toStdString();
+}
+
+TEST_F(CliDocuments, AnUnreadableSubFolderFailsWithTheSystemsWords) {
+    if (test::RerunUnprivilegedWhenRoot()) return;
+    make({"in/ok.docx", "in/locked/hidden.docx"});
+    ASSERT_EQ(::chmod(QFile::encodeName(at("in/locked")).constData(), 0), 0);
+    const CollectedDocuments c = collect({at("in")});
+    ::chmod(QFile::encodeName(at("in/locked")).constData(), 0755);
+    EXPECT_EQ(sources(c), QStringList{"in/ok.docx"});
+    ASSERT_EQ(c.refused.size(), 1);
+    EXPECT_EQ(c.refused[0].source, at("in/locked"));
+    EXPECT_EQ(c.refused[0].status, DocumentStatus::Failed);
+    EXPECT_EQ(c.refused[0].kind, FailureKind::Unreadable);
+    EXPECT_EQ(c.refused[0].reason, "the folder cannot be read (Permission denied)");
+}
+
+TEST_F(CliDocuments, APathLongerThanPathMaxFailsAsTooLong) {
+    // Built from the inside with *at calls: no path call can name the deep end.
+    const QString segment(200, u'd');
+    int fd = ::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    QString deep = root();
+    while (QFile::encodeName(deep).size() < PATH_MAX - 250) {
+        ASSERT_EQ(::mkdirat(fd, QFile::encodeName(segment).constData(), 0755), 0);
+        const int next = ::openat(fd, QFile::encodeName(segment).constData(), O_RDONLY);
+        ::close(fd);
+        fd = next;
+        deep += "/" + segment;
+    }
+    // A document whose own path is too long, and a folder that is.
+    const QByteArray longName = QFile::encodeName(QString(250, u'f') + ".docx");
+    const QByteArray longFolder = QFile::encodeName(QString(250, u'e'));
+    const int file = ::openat(fd, longName.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ASSERT_EQ(::mkdirat(fd, longFolder.constData(), 0755), 0);
+    make({"short.docx"});
+
+    const CollectedDocuments c = collect({root()});
+    // Gone before the fixture's clean-up, which goes by path.
+    ::unlinkat(fd, longName.constData(), 0);
+    ::unlinkat(fd, longFolder.constData(), AT_REMOVEDIR);
+    ::close(fd);
+    EXPECT_EQ(sources(c), QStringList{"short.docx"});
+    QStringList tooLong;
+    for (const DocumentResult& r : c.refused) {
+        EXPECT_EQ(r.status, DocumentStatus::Failed);
+        EXPECT_EQ(r.reason,
+                  QString("the path is longer than the system allows (%1 bytes)").arg(PATH_MAX));
+        tooLong.append(r.source);
+    }
+    EXPECT_EQ(tooLong, (QStringList{deep + "/" + QFile::decodeName(longFolder),
+                                    deep + "/" + QFile::decodeName(longName)}));
+}
+
+TEST_F(CliDocuments, FilesTheFilterLeavesOutAreListedAndAnEmptyFolderIsAWarning) {
+    make({"in/a.docx", "in/README.md", "in/sub/notes.txt", "in/.hidden", "in/~$a.docx",
+          "empty/sub/", "texts/only.txt"});
+    const CollectedDocuments c = collect({at("in"), at("empty"), at("texts")});
+    EXPECT_EQ(sources(c), QStringList{"in/a.docx"});
+    EXPECT_EQ(c.leftOut,
+              (QStringList{at("in/README.md"), at("in/sub/notes.txt"), at("texts/only.txt")}))
+        << "hidden files and lock files are not counted";
+    EXPECT_EQ(c.warnings,
+              (QStringList{"the folder " + at("empty") + " holds no Word documents (*.do*)",
+                           "the folder " + at("texts") + " holds no Word documents (*.do*)"}));
+    EXPECT_TRUE(collect({at("in")}, "*").leftOut.isEmpty());
+    EXPECT_EQ(collect({at("texts")}, "md").warnings,
+              QStringList{"the folder " + at("texts") + " holds no files ending in .md"});
+}
+
+TEST(CliLeftOutText, SaysHowManyAndWhichWhenAsked) {
+    const QStringList two{"/in/README.md", "/in/notes.txt"};
+    EXPECT_EQ(LeftOutText({}, "", true), "");
+    EXPECT_EQ(LeftOutText(two, "", false),
+              "2 files in the folders are not Word documents (*.do*) and were left out; "
+              "--extension '*' takes them\n");
+    EXPECT_EQ(LeftOutText(two.mid(0, 1), "", false),
+              "1 file in the folders is not a Word document (*.do*) and was left out; "
+              "--extension '*' takes it\n");
+    EXPECT_EQ(LeftOutText(two, "rtf", true),
+              "2 files in the folders do not end in .rtf and were left out; --extension '*' "
+              "takes them\n"
+              "  /in/README.md\n"
+              "  /in/notes.txt\n");
 }
 
 TEST_F(CliDocuments, TheDjvuGoesToTheOutputFolderOrBesideTheSource) {

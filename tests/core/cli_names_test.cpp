@@ -36,6 +36,7 @@ TEST(CliNames, InvalidBytesAreKeptAndShownEscapedValidTextIsUntouched) {
         const QString name = NameFromBytes(c.bytes);
         EXPECT_EQ(HasInvalidBytes(name), c.invalid) << c.what;
         EXPECT_EQ(ShownName(name), c.shown) << c.what;
+        EXPECT_EQ(NameBytes(name), c.bytes) << c.what << ": the file is named by its own bytes";
     }
 }
 

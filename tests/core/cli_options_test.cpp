@@ -38,10 +38,9 @@ TEST(CliOptions, DefaultsLongFormsAndAttachedValues) {
     EXPECT_TRUE(p.options.extension.isEmpty()) << "the Word documents";
     EXPECT_TRUE(p.options.verbose);
     EXPECT_FALSE(p.options.skipExisting);
+    EXPECT_EQ(p.options.converterTimeoutSeconds, 0) << "the stored ConverterTimeout";
 
     EXPECT_EQ(Parse({"--beside-source", "x"}, 0).options.jobs, 1) << "no CPU count known";
-    const ParsedCommandLine attached = Parse({"-j2", "--output-folder=/o", "--jobs=5", "x"});
-    EXPECT_EQ(attached.action, ParsedCommandLine::Action::BadUsage) << "--jobs twice";
     const ParsedCommandLine forms = Parse({"-j2", "--output-folder=/o", "x", "--", "-q"});
     ASSERT_EQ(forms.action, ParsedCommandLine::Action::Run) << forms.problem.toStdString();
     EXPECT_EQ(forms.options.jobs, 2);
@@ -60,16 +59,23 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
         {{"x"}, "either --output-folder DIR or --beside-source"},
         {{"-o", "/o", "--beside-source", "x"}, "either --output-folder DIR or --beside-source"},
         {{"-o", "", "x"}, "--output-folder takes a folder"},
-        {{"-o", "/a", "-o", "/b", "x"}, "--output-folder is given more than once"},
         {{"--beside-source", "-j", "0", "x"}, "at least 1, not \"0\""},
         {{"--beside-source", "-j", "-2", "x"}, "at least 1"},
         {{"--beside-source", "-j", "two", "x"}, "at least 1, not \"two\""},
-        {{"--beside-source", "-j"}, "Missing value"},
+        {{"--beside-source", "-j"}, "option requires an argument -- 'j'"},
+        {{"--beside-source", "x", "-qo"}, "option requires an argument -- 'o'"},
+        {{"--beside-source", "x", "--report"}, "option '--report' requires an argument"},
+        {{"--beside-source", "--quiet=yes", "x"}, "option '--quiet' doesn't allow an argument"},
+        {{"--beside-source", "--timeout", "0", "x"}, "from 1 to 2000000, not \"0\""},
+        {{"--beside-source", "--timeout=1.5", "x"}, "whole number of seconds"},
+        {{"--beside-source", "--timeout", "9999999", "x"}, "from 1 to 2000000"},
         {{"--beside-source", "--extension", "", "x"}, "--extension takes an extension"},
         {{"--beside-source", "--report", "", "x"}, "--report takes a file"},
         {{"--beside-source", "-q", "-v", "x"}, "--quiet or --verbose, not both"},
-        {{"--beside-source", "--bogus", "x"}, "Unknown option 'bogus'"},
-        {{"--beside-source", "-x", "x"}, "Unknown option 'x'"},
+        {{"--beside-source", "--bogus", "x"}, "unrecognized option '--bogus'"},
+        {{"--beside-source", "--bogus=1", "x"}, "unrecognized option '--bogus=1'"},
+        {{"--beside-source", "-x", "x"}, "invalid option -- 'x'"},
+        {{"--beside-source", "-qz", "x"}, "invalid option -- 'z'"},
     };
     for (const auto& c : cases) {
         const ParsedCommandLine p = Parse(c.arguments);
@@ -78,6 +84,26 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
         EXPECT_TRUE(p.problem.contains(c.problem))
             << c.arguments.join(' ').toStdString() << ": " << p.problem.toStdString();
     }
+    EXPECT_EQ(UsageHint(), "Try 'quennivar-convert --help' for more information.\n");
+}
+
+TEST(CliOptions, TheLastOfARepeatedOptionWins) {
+    const ParsedCommandLine p =
+        Parse({"-o", "/a", "-j2", "--extension", "rtf", "--report", "1.tsv", "--timeout", "5", "x",
+               "--output-folder=/b", "--jobs=5", "--extension=txt", "--report", "2.tsv",
+               "--timeout=60", "-j", "3"});
+    ASSERT_EQ(p.action, ParsedCommandLine::Action::Run) << p.problem.toStdString();
+    EXPECT_EQ(p.options.outputFolder, "/b");
+    EXPECT_EQ(p.options.jobs, 3);
+    EXPECT_EQ(p.options.extension, "txt");
+    EXPECT_EQ(p.options.reportFile, "2.tsv");
+    EXPECT_EQ(p.options.converterTimeoutSeconds, 60);
+    EXPECT_EQ(p.options.paths, QStringList{"x"});
+    // A value that looks like an option is still the value, as getopt takes it.
+    const ParsedCommandLine dashed = Parse({"--beside-source", "--report", "-q", "x"});
+    ASSERT_EQ(dashed.action, ParsedCommandLine::Action::Run) << dashed.problem.toStdString();
+    EXPECT_EQ(dashed.options.reportFile, "-q");
+    EXPECT_FALSE(dashed.options.quiet);
 }
 
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
@@ -86,7 +112,11 @@ TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
         EXPECT_EQ(Parse(args).action, ParsedCommandLine::Action::Help)
             << args.join(' ').toStdString();
     EXPECT_EQ(Parse({"--version"}).action, ParsedCommandLine::Action::Version);
-    EXPECT_TRUE(QRegularExpression("^quennivar-convert \\d+\\.\\d+(\\.\\d+)*\\n$")
+    EXPECT_TRUE(QRegularExpression("^quennivar-convert \\d+\\.\\d+(\\.\\d+)*\\n"
+                                   "License GPLv3\\+: GNU GPL version 3 or later "
+                                   "<https://gnu.org/licenses/gpl.html>\\n"
+                                   "This is free software: .*\\n"
+                                   "There is NO WARRANTY, to the extent permitted by law.\\n$")
                     .match(VersionText())
                     .hasMatch())
         << VersionText().toStdString();
@@ -94,12 +124,17 @@ TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
 
 TEST(CliOptions, TheHelpNamesEveryOptionTheParserTakes) {
     const QString help = HelpText();
-    for (const char* option : {"-h, --help", "--version", "-j, --jobs N", "-o, --output-folder DIR",
-                               "--beside-source", "--extension EXT", "--skip-existing",
-                               "-q, --quiet", "-v, --verbose", "--report FILE", "--force"})
+    for (const char* option :
+         {"-h, --help", "--version", "-j, --jobs N", "-o, --output-folder DIR", "--beside-source",
+          "--extension EXT", "--skip-existing", "-q, --quiet", "-v, --verbose", "--report FILE",
+          "--force", "--timeout SECONDS"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_TRUE(help.contains("ignored")) << "--force is a no-op and says so";
     for (const QString& line : help.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
+    EXPECT_TRUE(help.endsWith("Report bugs to: support@quennivar.example.com\n"))
+        << help.toStdString();
+    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  129 ", "  130 ", "  143 "})
+        EXPECT_TRUE(help.contains(status)) << "exit status" << status;
 }
 
 }  // namespace

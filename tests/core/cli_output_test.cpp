@@ -1,12 +1,15 @@
 // What a command-line run prints (per document, on a terminal, quiet, verbose), its status
 // line and summary, and the --report file.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "cli_names.h"
 #include "cli_printer.h"
 #include "cli_report.h"
 #include "cli_status_line.h"
@@ -15,7 +18,7 @@ namespace qn::cli {
 namespace {
 
 DocumentResult Result(DocumentStatus status, const QString& source, const QString& reason = {},
-                      int index = 0) {
+                      int index = 0, FailureKind kind = FailureKind::None) {
     DocumentResult r;
     r.index = index;
     r.source = source;
@@ -24,6 +27,7 @@ DocumentResult Result(DocumentStatus status, const QString& source, const QStrin
     r.pages = status == DocumentStatus::Failed ? 0 : 3;
     r.seconds = 2.24;
     r.reason = reason;
+    r.kind = kind;
     return r;
 }
 
@@ -101,11 +105,12 @@ TEST(CliPrinter, OnATerminalOneStatusLineIsRedrawnAndAFailureLineIsPrintedAboveI
     const Printed p = Print({true, false, false}, kMixed.mid(0, 3));
     EXPECT_FALSE(p.out.contains("converted ")) << "the status line stands for them";
     EXPECT_FALSE(p.out.contains('\n')) << "the line stays where it is";
-    EXPECT_TRUE(p.out.endsWith("3/4 done, 1 failed, 3.0 documents/min, less than a minute left"))
+    // The skipped document does not count in the pace: two done by the engine in a minute.
+    EXPECT_TRUE(p.out.endsWith("3/4 done, 1 failed, 2.0 documents/min, less than a minute left"))
         << p.out.toStdString();
     // The line is cleared before stderr prints on the same terminal.
     EXPECT_TRUE(
-        p.out.contains("2/4 done, 0 failed, 2.0 documents/min, 1 min left"
+        p.out.contains("2/4 done, 0 failed, 1.0 documents/min, 2 min left"
                        "\r\x1b[K"))
         << p.out.toStdString();
     EXPECT_EQ(p.err, "FAILED /in/c.doc: password-protected\n");
@@ -186,30 +191,64 @@ TEST(CliStatusLine, RateAndTimeLeftComeFromTheDocumentsTheEngineDid) {
     EXPECT_EQ(DurationText(7500), "2 h 05 min");
 }
 
-TEST(CliReport, OneLineOfSixTabSeparatedFieldsPerDocument) {
+// A field of the report read back into the bytes of the name it stands for.
+QByteArray Unescaped(const QString& field) {
+    const QByteArray text = field.toUtf8();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            bytes += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'x') {
+            bytes += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            bytes += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        }
+    }
+    return bytes;
+}
+
+TEST(CliReport, OneLineOfSevenTabSeparatedFieldsPerDocumentThatParsesBack) {
     const struct {
         DocumentResult result;
         const char* line;
     } cases[] = {
         {Result(DocumentStatus::Converted, "/in/a.doc"),
-         "/in/a.doc\tconverted\t/out/a.djvu\t3\t2.2\t\n"},
+         "/in/a.doc\tconverted\t/out/a.djvu\t3\t2.2\t\t\n"},
         {Result(DocumentStatus::Skipped, "/in/b.doc"),
-         "/in/b.doc\tskipped\t/out/b.djvu\t3\t2.2\t\n"},
-        {Result(DocumentStatus::Failed, "/in/c.doc", "password-protected"),
-         "/in/c.doc\tfailed\t/out/c.djvu\t0\t2.2\tpassword-protected\n"},
-        {Result(DocumentStatus::Failed, "/in/t\tab\nnl.doc", "pdf2djvu failed:\r\nBad\tPDF"),
-         "/in/t ab nl.doc\tfailed\t/out/t ab nl.djvu\t0\t2.2\tpdf2djvu failed:  Bad PDF\n"},
+         "/in/b.doc\tskipped\t/out/b.djvu\t3\t2.2\t\t\n"},
+        {Result(DocumentStatus::Failed, "/in/c.doc", "password-protected", 0,
+                FailureKind::PasswordProtected),
+         "/in/c.doc\tfailed\t\t0\t2.2\tpassword-protected\tpassword-protected\n"},
+        {Result(DocumentStatus::Failed, "/in/t\tab\nnl.doc", "pdf2djvu failed:\r\nBad\tPDF", 0,
+                FailureKind::ConverterFailed),
+         "/in/t\\tab\\nnl.doc\tfailed\t\t0\t2.2\tpdf2djvu failed:\\r\\nBad\\tPDF\t"
+         "converter-failed\n"},
+        {Result(DocumentStatus::Converted, "/in/back\\slash\\x41.doc"),
+         "/in/back\\\\slash\\\\x41.doc\tconverted\t/out/back\\\\slash\\\\x41.djvu\t3\t2.2\t\t\n"},
         {Result(DocumentStatus::Skipped, QString("/in/x") + QChar(0xDCE9),
                 "the name is not "
                 "valid UTF-8"),
-         "/in/x\\xe9\tskipped\t/out/x\\xe9.djvu\t3\t2.2\tthe name is not valid UTF-8\n"},
+         "/in/x\\xe9\tskipped\t/out/x\\xe9.djvu\t3\t2.2\tthe name is not valid UTF-8\t\n"},
+        {Result(DocumentStatus::Failed, "/in/gone.doc", "does not exist", -1),
+         "/in/gone.doc\tfailed\t\t0\t2.2\tdoes not exist\tother\n"},
     };
     for (const auto& c : cases) {
         const QString line = ReportLine(c.result);
         EXPECT_EQ(line, c.line);
-        EXPECT_EQ(line.count('\t'), 5);
         EXPECT_EQ(line.count('\n'), 1);
+        const QStringList fields = line.chopped(1).split('\t');
+        ASSERT_EQ(fields.size(), 7) << line.toStdString();
+        EXPECT_EQ(Unescaped(fields[0]), NameBytes(c.result.source)) << line.toStdString();
+        if (c.result.status != DocumentStatus::Failed) {
+            EXPECT_EQ(Unescaped(fields[2]), NameBytes(c.result.djvu)) << line.toStdString();
+        }
     }
+    EXPECT_EQ(QString(kReportHeader).split('\t'),
+              (QStringList{"source", "status", "djvu", "pages", "seconds", "reason", "kind"}));
 }
 
 TEST(CliReport, TheFileIsReplacedWholeAndNothingIsLeftBeside) {
@@ -224,7 +263,8 @@ TEST(CliReport, TheFileIsReplacedWholeAndNothingIsLeftBeside) {
     ASSERT_TRUE(WriteReport(path, kMixed.mid(0, 2), &error)) << error.toStdString();
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()), ReportLine(kMixed[0]) + ReportLine(kMixed[1]));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()),
+              QString(kReportHeader) + "\n" + ReportLine(kMixed[0]) + ReportLine(kMixed[1]));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.tsv"});
 }
 
@@ -234,6 +274,71 @@ TEST(CliReport, AReportThatCannotBeWrittenSaysWhy) {
     EXPECT_FALSE(WriteReport(dir.filePath("missing/report.tsv"), kMixed, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(CliReport, AnExistingFileIsReplacedOnlyWhenItIsAReportOfOursAndNoDocument) {
+    QTemporaryDir dir;
+    const auto make = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QByteArray ours = QByteArray(kReportHeader) + "\n/in/a.doc\tconverted\t\n";
+    const QString report = make("old.tsv", ours);
+    const QString document = make("b.docx", "PK\x03\x04 a document");
+    QDir(dir.path()).mkdir("folder");
+    ASSERT_EQ(::symlink("old.tsv", QFile::encodeName(dir.filePath("link.tsv")).constData()), 0);
+    const struct {
+        QString path;
+        QStringList sources;
+        const char* problem;  // empty: may be written
+    } cases[] = {
+        {dir.filePath("new.tsv"), {}, ""},
+        {report, {}, ""},
+        {dir.filePath("link.tsv"), {}, ""},
+        {make("header-only.tsv", kReportHeader), {}, ""},
+        {document, {}, "exists and is not a report of quennivar-convert"},
+        {make("empty.tsv", ""), {}, "exists and is not a report of quennivar-convert"},
+        {make("other.tsv", "source\tstatus\n"), {}, "is not a report of quennivar-convert"},
+        {make("longer.tsv", QByteArray(kReportHeader) + "\textra\n"), {}, "is not a report"},
+        {dir.filePath("folder"), {}, "exists and is not a file"},
+        {report, {report}, "is one of the documents given"},
+        {dir.filePath("link.tsv"), {report}, "is one of the documents given"},
+    };
+    for (const auto& c : cases) {
+        const QString problem = ReportPathProblem(c.path, SourceFiles(c.sources));
+        if (QString(c.problem).isEmpty()) {
+            EXPECT_TRUE(problem.isEmpty()) << c.path.toStdString() << ": " << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(c.problem))
+                << c.path.toStdString() << ": " << problem.toStdString();
+        }
+    }
+    QFile kept(document);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "PK\x03\x04 a document") << "only looked at";
+}
+
+TEST(CliPrinter, TheCpuLineComesOnlyWithVerbose) {
+    for (const bool verbose : {false, true}) {
+        Captured out, err;
+        RunTally tally;
+        RunPrinter printer(
+            {false, false, verbose}, tally, 0, [] { return qint64(0); }, out.file(), err.file());
+        printer.summary(1.0);
+        EXPECT_EQ(out.text().contains("cpu: "), verbose) << out.text().toStdString();
+    }
+}
+
+TEST(CliPrinter, SkippedDocumentsDoNotCountInThePace) {
+    // Two left as they were, then one converted, in a minute: one document a minute.
+    const Printed p =
+        Print({true, false, false}, {Result(DocumentStatus::Skipped, "/in/a.doc", {}, 0),
+                                     Result(DocumentStatus::Skipped, "/in/b.doc", {}, 1),
+                                     Result(DocumentStatus::Converted, "/in/c.doc", {}, 2)});
+    EXPECT_TRUE(p.out.endsWith("3/4 done, 0 failed, 1.0 documents/min, 1 min left"))
+        << p.out.toStdString();
 }
 
 }  // namespace

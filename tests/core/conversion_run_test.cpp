@@ -1,5 +1,7 @@
 // The conversion run with a stand-in word processor and the real pdf2djvu.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -290,4 +292,53 @@ TEST_F(ConversionRunTest, ASecondClickDuringARunDoesNothing) {
     EXPECT_EQ(nestedBoxes, 0);
     EXPECT_EQ(word.instancesCreated(), 1);
     EXPECT_FALSE(run.converting());
+}
+
+TEST_F(ConversionRunTest, AResultThatWouldReplaceADocumentOfTheListFailsAndTouchesNothing) {
+    const struct {
+        const char* name;
+        bool beside;
+        const char* link;  // made in the output folder as a hard link to the document
+    } cases[] = {
+        {"trap.djvu", true, nullptr},       // beside itself, under its own name
+        {"hard.doc", false, "hard.djvu"},   // another name for the same file
+        {"soft.docx", false, "soft.djvu"},  // a symbolic link to it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.files.Clear();
+        host.answers.boxes.clear();
+        host.failed_.clear();
+        host.converted_.clear();
+        host.useOption1 = !c.beside;
+        host.useOption2 = c.beside;
+        const QString doc = source(c.name);
+        if (c.link) {
+            const QByteArray from = QFile::encodeName(doc);
+            const QByteArray to = QFile::encodeName(out + "/" + c.link);
+            ASSERT_EQ(QString(c.name).startsWith("hard") ? ::link(from, to) : ::symlink(from, to),
+                      0);
+        }
+        host.files.Add(doc);
+        host.files.Add(source("fine.doc"));
+        const int instancesBefore = word.instancesCreated();
+        run();
+
+        ASSERT_EQ(host.answers.boxes.size(), 2);
+        EXPECT_EQ(host.answers.boxes[0].text,
+                  ErrorBoxText(doc + ": its result would replace the document itself",
+                               where::kStartConverting, 134));
+        EXPECT_EQ(host.failed_, QStringList{doc});
+        EXPECT_EQ(host.converted_, QStringList{sources + "/fine.doc"});
+        EXPECT_EQ(word.instancesCreated(), instancesBefore + 1) << "it was never opened";
+        QFile kept(doc);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "a document");
+        if (c.link) {
+            EXPECT_TRUE(QFileInfo(out + "/" + c.link).exists());
+        }
+        for (const QString& folder : {sources, out})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_FALSE(name.startsWith(".quennivar-")) << name.toStdString();
+    }
 }

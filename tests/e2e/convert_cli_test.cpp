@@ -2,6 +2,7 @@
 // report, its summary and its exit status.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -144,14 +145,16 @@ TEST_F(ConvertCliTest, BadUsageIsRefused) {
              QStringList{"--beside-source", "-j", "0", doc},
              QStringList{"--beside-source", "--jobs", "many", doc},
              QStringList{"--beside-source", "-q", "-v", doc},
-             QStringList{"-o", "/tmp", "-o", "/var", doc},
+             QStringList{"--beside-source", "--timeout", "0", doc},
+             QStringList{"--beside-source", "--quiet=yes", doc},
              QStringList{"--beside-source", "--extension", "", doc},
              QStringList{"--beside-source", "--report"},
          }) {
         const ToolResult r = convert(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith("quennivar-convert: ")) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("quennivar-convert --help")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith("\nTry 'quennivar-convert --help' for more information.\n"))
+            << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     EXPECT_EQ(outputFiles(), QStringList{}) << "nothing ran";
@@ -165,8 +168,9 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
         EXPECT_TRUE(help.out.startsWith("Usage: quennivar-convert (-o DIR | --beside-source)"));
         for (const char* named :
              {"--jobs", "--output-folder", "--beside-source", "--extension", "--skip-existing",
-              "--report", "--quiet", "--verbose", "--force", "--version"})
+              "--report", "--quiet", "--verbose", "--force", "--version", "--timeout"})
             EXPECT_TRUE(help.out.contains(named)) << named;
+        EXPECT_TRUE(help.out.endsWith("Report bugs to: support@quennivar.example.com\n"));
     }
     // The version is the project's, as CMake declares it.
     const QString cmake = QString::fromUtf8(ReadAll(QN_SOURCE_DIR "/CMakeLists.txt"));
@@ -175,7 +179,11 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
     ASSERT_FALSE(version.isEmpty());
     const ToolResult r = convert({"--version"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "quennivar-convert " + version + "\n");
+    EXPECT_EQ(r.out, "quennivar-convert " + version +
+                         "\nLicense GPLv3+: GNU GPL version 3 or later "
+                         "<https://gnu.org/licenses/gpl.html>\n"
+                         "This is free software: you are free to change and redistribute it.\n"
+                         "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 TEST_F(ConvertCliTest, TheRunDoesNotStartWithoutTheVirtualPrinter) {
@@ -236,14 +244,16 @@ TEST_F(ConvertCliTest, AMissingPathFailsAndANonUtf8NameIsSkippedWithItsBytesShow
     EXPECT_TRUE(
         r.out.contains("skipped " + in("sub/bad\\xff.doc") + ": the name is not valid UTF-8\n"))
         << r.out.toStdString();
-    EXPECT_TRUE(
-        r.out.contains("skipped " + dir.path() + "/\\xfedir: the name is not valid UTF-8\n"))
-        << r.out.toStdString();
-    EXPECT_FALSE(r.err.contains("xfe")) << "never reported as missing: " << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains("1 converted, 1 failed, 2 skipped, ")) << r.out.toStdString();
+    // A folder hides a whole tree: it is a failure, not a skipped name.
+    EXPECT_TRUE(r.err.contains("FAILED " + dir.path() +
+                               "/\\xfedir: the folder's name is not valid UTF-8, so the documents "
+                               "in it cannot be named\n"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("xfedir: does not exist")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("1 converted, 2 failed, 1 skipped, ")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("failed:\n  " + dir.filePath("gone.docx") + ": does not exist\n"));
-    EXPECT_TRUE(r.out.contains("skipped, the name is not valid UTF-8:\n  " +
-                               in("sub/bad\\xff.doc") + "\n  " + dir.path() + "/\\xfedir\n"))
+    EXPECT_TRUE(
+        r.out.contains("skipped, the name is not valid UTF-8:\n  " + in("sub/bad\\xff.doc") + "\n"))
         << r.out.toStdString();
 
     // Skipped names alone do not fail the run.
@@ -258,13 +268,14 @@ TEST_F(ConvertCliTest, TheReportHasOneTabSeparatedLinePerDocument) {
     const ToolResult r =
         convert({"-o", out(""), "--report", report, in(""), dir.filePath("gone.docx")});
     EXPECT_EQ(r.exitCode, 1);
-    const QStringList lines = QString::fromUtf8(ReadAll(report)).split('\n');
-    ASSERT_EQ(lines.size(), 4) << "three lines and the final line break";
+    QStringList lines = QString::fromUtf8(ReadAll(report)).split('\n');
+    ASSERT_EQ(lines.size(), 5) << "the header, three lines and the final line break";
+    EXPECT_EQ(lines.takeFirst(), "source\tstatus\tdjvu\tpages\tseconds\treason\tkind");
     EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines[0], dir.filePath("gone.docx") + "\tfailed\t\t0\t0.0\tdoes not exist");
+    EXPECT_EQ(lines[0], dir.filePath("gone.docx") + "\tfailed\t\t0\t0.0\tdoes not exist\tmissing");
 
     const QStringList converted = lines[1].split('\t');
-    ASSERT_EQ(converted.size(), 6) << lines[1].toStdString();
+    ASSERT_EQ(converted.size(), 7) << lines[1].toStdString();
     EXPECT_EQ(converted[0], in("a.doc"));
     EXPECT_EQ(converted[1], "converted");
     EXPECT_EQ(converted[2], out("a.djvu"));
@@ -273,18 +284,94 @@ TEST_F(ConvertCliTest, TheReportHasOneTabSeparatedLinePerDocument) {
     EXPECT_GT(converted[4].toDouble(&numeric), 0.0);
     EXPECT_TRUE(numeric) << converted[4].toStdString();
     EXPECT_EQ(converted[5], "");
+    EXPECT_EQ(converted[6], "");
 
     const QStringList failed = lines[2].split('\t');
-    ASSERT_EQ(failed.size(), 6) << lines[2].toStdString();
+    ASSERT_EQ(failed.size(), 7) << lines[2].toStdString();
     EXPECT_EQ(failed[0], in("sub/broken.docx"));
     EXPECT_EQ(failed[1], "failed");
+    EXPECT_EQ(failed[2], "") << "a failed document has no DjVu file";
     EXPECT_EQ(failed[5], "damaged or not a Word document");
+    EXPECT_EQ(failed[6], "damaged");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.tsv"})
         << "no temporary file is left beside the report";
 
     const ToolResult noFolder =
         convert({"-o", out(""), "--report", dir.filePath("none/r.tsv"), in("a.doc")});
     EXPECT_EQ(noFolder.exitCode, 3) << "the report could never be written";
+
+    // A report of ours is replaced by the next run's.
+    const ToolResult again =
+        convert({"-o", out(""), "--report", report, "--skip-existing", in("a.doc")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(ReadAll(report)).count('\n'), 2) << "the header and one line";
+}
+
+TEST_F(ConvertCliTest, AReportNeverReplacesAFileThatIsNotOneNorADocument) {
+    const QByteArray letter = ReadAll(in("a.doc"));
+    WriteFile(in("listed.doc"), "source\tstatus\tdjvu\tpages\tseconds\treason\tkind\n");
+    const struct {
+        QString report;
+        QStringList documents;
+        const char* said;
+    } cases[] = {
+        // A slip of the shell: the next document taken as the report's name.
+        {in("a.doc"), {in("sub/broken.docx")}, "is not a report of quennivar-convert"},
+        // Shaped like a report, but one of the documents of the run.
+        {in("listed.doc"), {in("listed.doc")}, "is one of the documents given"},
+        {in("sub"), {in("a.doc")}, "exists and is not a file"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r =
+            convert(QStringList{"-o", out(""), "--report", c.report} + c.documents);
+        EXPECT_EQ(r.exitCode, 2) << c.report.toStdString();
+        EXPECT_TRUE(r.err.startsWith("quennivar-convert: the report " + c.report))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one plain line: " << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << "nothing was converted: " << r.out.toStdString();
+    }
+    EXPECT_EQ(ReadAll(in("a.doc")), letter) << "the document is as it was";
+    EXPECT_EQ(outputFiles(), QStringList{});
+}
+
+TEST_F(ConvertCliTest, AResultThatWouldReplaceItsDocumentFailsAndLeavesItAsItWas) {
+    // A Word document named .djvu, converted beside itself; and a result name in the output
+    // folder that is another name (a hard link) for a document of the run.
+    QFile::copy(in("a.doc"), in("trap.djvu"));
+    QFile::copy(in("a.doc"), in("hard.doc"));
+    ASSERT_EQ(::link(QFile::encodeName(in("hard.doc")).constData(),
+                     QFile::encodeName(out("hard.djvu")).constData()),
+              0);
+    const QByteArray letter = ReadAll(in("a.doc"));
+    const QString report = dir.filePath("r.tsv");
+    const struct {
+        QStringList where;
+        QString document;
+    } cases[] = {
+        {{"--beside-source"}, in("trap.djvu")},
+        {{"-o", out("")}, in("hard.doc")},
+    };
+    for (const auto& c : cases) {
+        const ToolResult r =
+            convert(c.where + QStringList{"--report", report, c.document, in("a.doc")});
+        EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_EQ(r.err,
+                  "FAILED " + c.document + ": its result would replace the document itself\n");
+        EXPECT_TRUE(r.out.contains("1 converted, 1 failed, 0 skipped")) << r.out.toStdString();
+        EXPECT_EQ(ReadAll(c.document), letter) << c.document.toStdString();
+        const QStringList fields =
+            QString::fromUtf8(ReadAll(report)).split('\n').value(1).split('\t');
+        ASSERT_EQ(fields.size(), 7) << ReadAll(report).toStdString();
+        EXPECT_EQ(fields[0], c.document);
+        EXPECT_EQ(fields[2], "") << "no DjVu file";
+        EXPECT_EQ(fields[5], "its result would replace the document itself");
+        EXPECT_EQ(fields[6], "replaces-source");
+    }
+    EXPECT_EQ(ReadAll(out("hard.djvu")), letter) << "the link is untouched";
+    for (const QString& folder : {in(""), out("")})
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.startsWith(".quennivar-")) << name.toStdString();
 }
 
 TEST_F(ConvertCliTest, SkipExistingLeavesACompleteDjvuAndRedoesATruncatedOne) {
@@ -344,4 +431,100 @@ TEST_F(ConvertCliTest, AFailureIsOneLineOfPlainWords) {
     EXPECT_EQ(r.err, "FAILED " + locked + ": password-protected\n");
     EXPECT_TRUE(r.out.startsWith("0 converted, 1 failed, 0 skipped, ")) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("failed:\n  " + locked + ": password-protected\n"));
+}
+
+// Refusals at start name the real cause, in one line, before anything is rendered.
+TEST_F(ConvertCliTest, TheRunDoesNotStartWithoutItsFoldersAndSaysWhichAndWhy) {
+    WriteFile(dir.filePath("a-file"), "not a folder");
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.insert("HOME", dir.path());
+    const struct {
+        const char* what;
+        QStringList set;  // NAME=value
+        QStringList unset;
+        const char* said;
+    } cases[] = {
+        {"no home",
+         {},
+         {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "QUENNIVAR_REGISTRY"},
+         "HOME is not set, nor XDG_CONFIG_HOME (the settings) nor XDG_CACHE_HOME"},
+        {"cache under a file",
+         {"XDG_CACHE_HOME=" + dir.filePath("a-file")},
+         {},
+         "the cache folder "},
+        {"no temporary folder at all", {"TMPDIR=" + dir.filePath("a-file")}, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env = base;
+        for (const QString& pair : c.set) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        for (const QString& name : c.unset) env.remove(name);
+        const ToolResult r =
+            test::RunTool("quennivar-convert", {"-o", out(""), in("a.doc")}, kRunMs, env);
+        if (!c.said) {
+            // An unusable TMPDIR is replaced by /tmp, said once, and the run goes on.
+            EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("quennivar-convert: warning: the temporary folder TMPDIR=" +
+                                       dir.filePath("a-file") + " cannot be used ("))
+                << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("); using /tmp\n")) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains("QFile")) << r.err.toStdString();
+            QFile::remove(out("a.djvu"));
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 3) << c.what << ": " << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString("quennivar-convert: ") + c.said))
+            << c.what << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.count("quennivar-convert: "), 1) << "one line: " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("virtual printer")) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(outputFiles(), QStringList{});
+}
+
+TEST_F(ConvertCliTest, FilesTheFolderFilterLeftOutAreCountedAndAnEmptyFolderIsAWarning) {
+    QFile::remove(in("sub/broken.docx"));
+    WriteFile(in("README.md"), "# not a document\n");
+    WriteFile(in("sub/notes.txt"), "plain text\n");
+    QDir().mkpath(dir.filePath("empty"));
+    const ToolResult quiet = convert({"-o", out(""), in(""), dir.filePath("empty")});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
+    EXPECT_TRUE(
+        quiet.out.contains("\n2 files in the folders are not Word documents (*.do*) and "
+                           "were left out; --extension '*' takes them\n"))
+        << quiet.out.toStdString();
+    EXPECT_FALSE(quiet.out.contains("notes.txt")) << "named only with -v";
+    EXPECT_FALSE(quiet.out.contains("cpu: ")) << "only with -v";
+    EXPECT_TRUE(quiet.err.contains("quennivar-convert: warning: the folder " +
+                                   dir.filePath("empty") + " holds no Word documents (*.do*)\n"))
+        << quiet.err.toStdString();
+    EXPECT_EQ(quiet.err.count("quennivar-convert: "), 1) << quiet.err.toStdString();
+
+    const ToolResult verbose = convert({"-v", "-o", out(""), "--skip-existing", in("")});
+    EXPECT_TRUE(verbose.out.contains("left out; --extension '*' takes them\n  " + in("README.md") +
+                                     "\n  " + in("sub/notes.txt") + "\n"))
+        << verbose.out.toStdString();
+    EXPECT_TRUE(verbose.out.contains("\ncpu: ")) << verbose.out.toStdString();
+}
+
+TEST_F(ConvertCliTest, TimeoutBoundsTheConverterForThisRun) {
+    // A program folder whose converter never ends: the run's --timeout stops it, not the stored
+    // ConverterTimeout (1800 s by default).
+    QTemporaryDir program;
+    ASSERT_TRUE(
+        QFile::copy(QN_PROGRAM_DIR "/quennivar-convert", program.filePath("quennivar-convert")));
+    QFile::setPermissions(program.filePath("quennivar-convert"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(program.path()).mkdir("pdf2djvu");
+    WriteFile(program.filePath("pdf2djvu/pdf2djvu"), "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(program.filePath("pdf2djvu/pdf2djvu"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess run;
+    run.start(program.filePath("quennivar-convert"),
+              {"--timeout", "2", "-o", out(""), in("a.doc")});
+    ASSERT_TRUE(run.waitForFinished(kRunMs));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("FAILED " + in("a.doc") + ": ") && err.contains(" after 2 seconds"))
+        << err.toStdString();
+    EXPECT_EQ(outputFiles(), QStringList{});
 }
