@@ -1,6 +1,6 @@
 #pragma once
 // One command-line run: the engine over the collected documents, the lines and the summary,
-// the report, a clean stop on SIGINT or SIGTERM, and the exit status.
+// the report, a clean stop on SIGINT, SIGTERM or SIGHUP, and the exit status.
 
 #include <QString>
 

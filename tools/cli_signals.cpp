@@ -1,61 +1,8 @@
-// The self-pipe behind StopSignals.
-
 #include "cli_signals.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 
 namespace qn::cli {
-
-namespace {
-
-int g_pipe[2] = {-1, -1};
-struct sigaction g_previous[2];
-constexpr int kSignals[2] = {SIGINT, SIGTERM};
-
-void OnSignal(int signalNumber) {
-    const int savedErrno = errno;
-    const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    // A full pipe already holds more signals than anyone needs.
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
-    errno = savedErrno;
-}
-
-}  // namespace
-
-StopSignals::StopSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, &StopSignals::readPipe);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &action, &g_previous[i]);
-}
-
-StopSignals::~StopSignals() {
-    if (!notifier_) return;
-    for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-    notifier_.reset();
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
-}
-
-void StopSignals::readPipe() {
-    unsigned char bytes[16];
-    ssize_t n;
-    while ((n = ::read(g_pipe[0], bytes, sizeof bytes)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-            if (first_ == 0) first_ = bytes[i];
-            Q_EMIT stopRequested(bytes[i], ++count_);
-        }
-    }
-}
 
 QString SignalName(int signalNumber) {
     switch (signalNumber) {
@@ -63,6 +10,8 @@ QString SignalName(int signalNumber) {
             return QStringLiteral("SIGINT");
         case SIGTERM:
             return QStringLiteral("SIGTERM");
+        case SIGHUP:
+            return QStringLiteral("SIGHUP");
         default:
             return QStringLiteral("signal %1").arg(signalNumber);
     }

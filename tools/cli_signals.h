@@ -1,36 +1,15 @@
 #pragma once
-// SIGINT and SIGTERM as Qt signals: the handler only writes the signal's number into a pipe,
-// and a socket notifier on the caller's event loop reads it back.
+// The stop signals of quennivar-convert (SIGINT, SIGTERM, SIGHUP) and their names in its lines.
 
-#include <QObject>
-#include <QSocketNotifier>
-#include <memory>
+#include <QString>
+
+#include "platform/stop_signals.h"
 
 namespace qn::cli {
 
-class StopSignals : public QObject {
-    Q_OBJECT
-  public:
-    // Installs the handlers; the previous ones come back when this goes. One at a time.
-    explicit StopSignals(QObject* parent = nullptr);
-    ~StopSignals() override;
+using qn::StopSignals;
 
-    // The first signal received, or 0.
-    int received() const { return first_; }
-
-  Q_SIGNALS:
-    // Once per signal delivered; `count` is 1 for the first, 2 for the next, ...
-    void stopRequested(int signalNumber, int count);
-
-  private:
-    void readPipe();
-
-    std::unique_ptr<QSocketNotifier> notifier_;
-    int first_ = 0;
-    int count_ = 0;
-};
-
-// "SIGINT", "SIGTERM", or "signal N".
+// "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
 QString SignalName(int signalNumber);
 
 }  // namespace qn::cli

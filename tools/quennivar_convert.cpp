@@ -1,7 +1,7 @@
 // quennivar-convert: the conversion run for scripts and batch use.
 //   quennivar-convert (-o DIR | --beside-source) [options] PATH...   (see --help)
 // Exit status: 0 all converted, 1 some document failed, 2 bad usage, 3 the run did not start,
-// 130 or 143 stopped by SIGINT or SIGTERM.
+// 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.
 
 #include <unistd.h>
 #include <QCoreApplication>

@@ -6,6 +6,7 @@
 
 #include "platform/child_process.h"
 #include "platform/exit_cleanup.h"
+#include "platform/running_objects.h"
 #include "platform/server_pool.h"
 
 namespace qn {
@@ -16,6 +17,7 @@ void EndProgram(int exitCode) {
     ServerPool::instance().terminateAll();
     KillAllChildren();
     RemovePendingFiles();  // only now: a killed child can no longer rename one into place
+    ReleaseCreatorMark();
     std::fflush(nullptr);
     ::_exit(exitCode);
 }

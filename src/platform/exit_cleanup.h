@@ -5,17 +5,24 @@
 // ending the program removes what is still listed.
 
 #include <QString>
-#include <QTemporaryDir>
+#include <memory>
 
 namespace qn {
 
-void RemoveAtExit(const QString& path);
+class LivenessMark;
+
+// Owners' marks go last, after the files they guard.
+enum class ExitRemoval { First, Last };
+
+void RemoveAtExit(const QString& path, ExitRemoval when = ExitRemoval::First);
 void KeepAtExit(const QString& path);
 // Removes every listed file. Called when the program ends, after its children are gone.
 void RemovePendingFiles();
 
 // A private temporary folder for a program we run ("<temp>/<prefix>-XXXXXX"), removed with this
-// object, or when the program ends if that comes first or the removal fails.
+// object, or when the program ends if that comes first or the removal fails. Its owner's mark
+// ("<temp>/<prefix>-XXXXXX.lock") lies beside it, so a later run removes it when its owner was
+// killed. The path is empty when no folder could be made.
 class ScratchFolder {
   public:
     explicit ScratchFolder(const QString& prefix);
@@ -23,10 +30,14 @@ class ScratchFolder {
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    QString path() const { return dir_.path(); }
+    QString path() const { return path_; }
 
   private:
-    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<LivenessMark> mark_;
 };
+
+// Removes the scratch folders of ours in the temporary folder whose owners have ended.
+void SweepScratchFolders();
 
 }  // namespace qn

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,10 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPair>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/liveness_mark.h"
 
 namespace qn {
 
@@ -146,10 +151,22 @@ int ListenOnRotEntry(const QString& path, QString* error) {
     return fd;
 }
 
+// The marks this process holds: folder -> the mark's path and descriptor. Never destroyed, as
+// the exit handler uses it.
+struct CreatorMarks {
+    std::mutex mutex;
+    QHash<QString, QPair<QByteArray, int>> held;
+};
+CreatorMarks& creatorMarks() {
+    static CreatorMarks* marks = new CreatorMarks;
+    return *marks;
+}
+
 bool MarkAsCreator(QString* error) {
-    static std::mutex mutex;
-    static QHash<QString, int> marks;  // folder -> the held mark, open until the process ends
-    const std::lock_guard guard(mutex);
+    static std::once_flag exitHandler;
+    std::call_once(exitHandler, [] { std::atexit(ReleaseCreatorMark); });
+    const std::lock_guard guard(creatorMarks().mutex);
+    auto& marks = creatorMarks().held;
     const QString folder = RotFolder();
     if (marks.contains(folder)) return true;
     if (!EnsureRotFolder(error)) return false;
@@ -169,13 +186,46 @@ bool MarkAsCreator(QString* error) {
         if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
             ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino &&
             held.st_dev == named.st_dev) {
-            marks.insert(folder, fd);
+            marks.insert(folder, {path, fd});
             return true;
         }
         ::close(fd);
     }
     setError(error, QStringLiteral("Cannot hold %1").arg(QFile::decodeName(path)));
     return false;
+}
+
+void ReleaseCreatorMark() {
+    const std::lock_guard guard(creatorMarks().mutex);
+    for (const auto& [path, fd] : std::as_const(creatorMarks().held)) {
+        ::unlink(path.constData());
+        ::close(fd);
+    }
+    creatorMarks().held.clear();
+}
+
+void SweepRunningObjects() {
+    const QDir dir(RotFolder());
+    for (const QString& name : dir.entryList(QDir::System | QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        bool ok = false;
+        const qint64 pid = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLongLong(&ok);
+        if (!ok || pid <= 0) continue;
+        if (name.startsWith(QLatin1String("creator."))) {
+            SweepIfOwnerGone(path, [] {});
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        // Both, so that a server between its bind and its listen keeps its entry.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        bool stale = false;
+        const int fd = ConnectRotEntry(path, 0, &stale);
+        if (fd >= 0) ::close(fd);
+        if (stale) ::unlink(QFile::encodeName(path).constData());
+    }
 }
 
 bool IsOurInstance(const RotEntry& entry) {

@@ -37,10 +37,17 @@ int ListenOnRotEntry(const QString& path, QString* error = nullptr);
 // in this process or another, and is not one the user opened.
 //
 // Marks this process (once per folder). False, with the reason, when the mark cannot be made.
+// The mark goes when the process exits, or with ReleaseCreatorMark().
 bool MarkAsCreator(QString* error = nullptr);
+// Removes this process's marks; for an end by _exit, after the servers are gone.
+void ReleaseCreatorMark();
 // Whether the entry's server process is a child of a live process that made the mark. A mark
 // left by an ended process is removed.
 bool IsOurInstance(const RotEntry& entry);
+
+// Removes what ended processes left in the folder: creator marks nobody holds, and sockets
+// nobody listens on whose process is gone.
+void SweepRunningObjects();
 
 // Connects to an entry within `timeoutMs`. Returns the connected fd (close-on-exec, blocking),
 // or -1; `stale` is set when nobody listens there (the entry is left over).

@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM arrive as Qt signals on the event loop, and the old handlers come back.
+// SIGINT, SIGTERM and SIGHUP arrive as Qt signals on the event loop, and the old handlers come
+// back.
 
 #include "cli_signals.h"
 
@@ -25,8 +26,8 @@ void PreviousHandler(int) {
 
 TEST(CliSignals, EachSignalIsDeliveredInOrderOnTheEventLoop) {
     EnsureApplication();
-    for (const int first : {SIGINT, SIGTERM}) {
-        const int second = first == SIGINT ? SIGTERM : SIGINT;
+    for (const auto& [first, second] :
+         {std::pair{SIGINT, SIGTERM}, std::pair{SIGTERM, SIGINT}, std::pair{SIGHUP, SIGTERM}}) {
         StopSignals stopSignals;
         QList<QPair<int, int>> seen;
         QObject::connect(&stopSignals, &StopSignals::stopRequested, [&](int signal, int count) {
@@ -50,20 +51,23 @@ TEST(CliSignals, ThePreviousHandlersComeBack) {
     struct sigaction previous {};
     previous.sa_handler = PreviousHandler;
     sigemptyset(&previous.sa_mask);
-    struct sigaction saved[2];
-    ASSERT_EQ(::sigaction(SIGINT, &previous, &saved[0]), 0);
-    ASSERT_EQ(::sigaction(SIGTERM, &previous, &saved[1]), 0);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved[3];
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(::sigaction(signals[i], &previous, &saved[i]), 0);
     { StopSignals stopSignals; }
-    std::raise(SIGTERM);
-    EXPECT_EQ(g_previousCalled, 1);
-    ::sigaction(SIGINT, &saved[0], nullptr);
-    ::sigaction(SIGTERM, &saved[1], nullptr);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        g_previousCalled = 0;
+        std::raise(signal);
+        EXPECT_EQ(g_previousCalled, 1) << signal;
+    }
+    for (int i = 0; i < 3; ++i) ::sigaction(signals[i], &saved[i], nullptr);
 }
 
 TEST(CliSignals, SignalNames) {
     EXPECT_EQ(SignalName(SIGINT), "SIGINT");
     EXPECT_EQ(SignalName(SIGTERM), "SIGTERM");
-    EXPECT_EQ(SignalName(SIGHUP), QStringLiteral("signal %1").arg(SIGHUP));
+    EXPECT_EQ(SignalName(SIGHUP), "SIGHUP");
+    EXPECT_EQ(SignalName(SIGUSR1), QStringLiteral("signal %1").arg(SIGUSR1));
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <cstdio>
 
+#include "app/end_program.h"
 #include "app/program_arguments.h"
 #include "app/widgets/quennivar_program.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     }
 
     qn::QuennivarProgram program;
+    // A logout's SIGTERM, a closed terminal's SIGHUP and Ctrl-C end the program as closing the
+    // window does: its servers end, and their private folders and sockets go with them.
+    qn::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &qn::StopSignals::stopRequested, [] { qn::EndProgram(0); });
     program.form().Form_Load();
     program.openPaths(arguments.paths);
     program.form().show();

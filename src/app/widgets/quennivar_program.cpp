@@ -4,6 +4,8 @@
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
 #include "filelist/drop_paths.h"
+#include "platform/exit_cleanup.h"
+#include "platform/running_objects.h"
 
 namespace qn {
 
@@ -11,6 +13,10 @@ QuennivarProgram::QuennivarProgram(QString programFolder, Prompts* prompts)
     : form_(std::move(programFolder), prompts),
       run_(form_),
       windowWatch_(form_, [] { EndProgram(0); }) {
+    // What killed runs left in the temporary folder and the running-object table goes now;
+    // their leftovers in an output folder go when a run next writes there.
+    SweepScratchFolders();
+    SweepRunningObjects();
     form_.startConverting = [this] { run_.PushButton3_Click(); };
     form_.checkWordInstalled = [this] {
         if (!CheckWordInstalled(form_.prompts())) EndProgram(0);
