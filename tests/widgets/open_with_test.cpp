@@ -76,7 +76,7 @@ TEST_F(OpenWithTest, WordsAfterTheEndOfOptionsArePaths) {
 TEST_F(OpenWithTest, AnUnknownOptionListsNothing) {
     const ProgramArguments read = ReadProgramArguments({"letter.doc", "--bogus"}, docs.path());
     EXPECT_EQ(read.action, ProgramArguments::Action::BadUsage);
-    EXPECT_EQ(read.problem, "unknown option --bogus");
+    EXPECT_EQ(read.problem, "unrecognized option '--bogus'");
     EXPECT_TRUE(read.paths.isEmpty());
 }
 
@@ -95,10 +95,46 @@ TEST(OpenWithProgram, AnUnknownOptionIsBadUsageWhileQtKeepsItsOwn) {
     // Qt takes "-platform offscreen" for itself; only "--bogus" is left to refuse.
     const ToolResult run = RunProgram({"-platform", "offscreen", "--bogus", "letter.doc"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains("quennivar: unknown option --bogus\n" + ProgramUsageHint()))
+    EXPECT_TRUE(run.err.contains("quennivar: unrecognized option '--bogus'\n" + ProgramUsageHint()))
         << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("-platform")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+TEST_F(OpenWithTest, QtsStandardOptionsAreQtsNotPaths) {
+    // Qt takes out only what its platform knows (under xcb -display, here nothing of X11): the
+    // rest, with its value, is passed over rather than refused or listed.
+    for (const QStringList& given :
+         {QStringList{"-display", ":9", "letter.doc"}, QStringList{"--style=fusion", "letter.doc"},
+          QStringList{"-geometry", "640x480", "-reverse", "letter.doc", "-title", "T"},
+          QStringList{"letter.doc", "--platformtheme", "gtk3", "-sync"}}) {
+        const ProgramArguments read = ReadProgramArguments(given, docs.path());
+        EXPECT_EQ(read.action, ProgramArguments::Action::OpenWindow)
+            << given.join(' ').toStdString() << ": " << read.problem.toStdString();
+        EXPECT_EQ(read.paths, QStringList{doc("letter.doc")}) << given.join(' ').toStdString();
+    }
+}
+
+TEST(OpenWithProgram, VersionPrintsTheVersionAndLicenceWithoutADisplay) {
+    const ToolResult run = RunProgram({"some.doc", "--version"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, ProgramVersionText());
+    EXPECT_TRUE(run.out.startsWith("quennivar ")) << run.out.toStdString();
+    EXPECT_TRUE(
+        run.out.contains("\nLicense GPLv3+: GNU GPL version 3 or later "
+                         "<https://gnu.org/licenses/gpl.html>\n"));
+    EXPECT_TRUE(run.out.contains("There is NO WARRANTY"));
+}
+
+TEST(OpenWithProgram, XOptionsThatQtLeavesUnderAnotherPlatformAreNotRefused) {
+    // Under offscreen the X11 options stay in the arguments; the window must not refuse them.
+    // --bogus after them is what is refused, so the run ends without a display.
+    const ToolResult run =
+        RunProgram({"-platform", "offscreen", "-display", ":9", "-geometry", "10x10", "--bogus"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("quennivar: unrecognized option '--bogus'\n"))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("-display")) << run.err.toStdString();
 }
 
 }  // namespace

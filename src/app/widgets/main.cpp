@@ -20,11 +20,16 @@ void Print(FILE* stream, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The usage text needs no display, so it comes before the application object.
+    // The usage and version texts need no display, so they come before the application object.
     QStringList given;
     for (int i = 1; i < argc; ++i) given.append(QFile::decodeName(argv[i]));
-    if (qn::ReadProgramArguments(given, QString()).action == qn::ProgramArguments::Action::Help) {
+    const qn::ProgramArguments::Action early = qn::ReadProgramArguments(given, QString()).action;
+    if (early == qn::ProgramArguments::Action::Help) {
         Print(stdout, qn::ProgramHelpText());
+        return 0;
+    }
+    if (early == qn::ProgramArguments::Action::Version) {
+        Print(stdout, qn::ProgramVersionText());
         return 0;
     }
 
