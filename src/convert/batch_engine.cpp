@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -17,7 +18,9 @@
 #include "fs/file_identity.h"
 #include "fs/hidden_temporary_path.h"
 #include "fs/path_helpers.h"
+#include "platform/exit_cleanup.h"
 #include "platform/print_lock.h"
+#include "platform/running_objects.h"
 #include "platform/server_pool.h"
 
 namespace qn {
@@ -49,6 +52,12 @@ class BatchEngine::Impl {
     }
 
     void start() {
+        // What killed runs left in the folders this run writes to goes first.
+        SweepScratchFolders();
+        SweepRunningObjects();
+        QSet<QString> folders;
+        for (const Entry& entry : entries_) folders.insert(FolderOf(entry.doc.djvu));
+        for (const QString& folder : std::as_const(folders)) SweepHiddenTemporaries(folder);
         // Read once per run: every document's render would read the printer list again.
         printer_ = ActivePrinterFor(kPdfWriterName);
         for (int i = 0; i < int(entries_.size()); ++i) toRender_.push_back(i);
@@ -60,7 +69,7 @@ class BatchEngine::Impl {
         stopped_ = true;
         toRender_.clear();
         converting_.clear();  // each job kills its converter and removes its files
-        for (int index : rendered_) QFile::remove(entries_[index].pdf);
+        for (int index : rendered_) entries_[index].pdfName.reset();
         rendered_.clear();
         // Ending the servers makes a call in flight fail at once; the render job then unwinds
         // and reports, and only then is the stop complete. A job between calls ends here.
@@ -70,6 +79,7 @@ class BatchEngine::Impl {
     }
 
     void completeStop() {
+        for (Entry& entry : entries_) entry.pdfName.reset();
         resetRecord();
         QTimer::singleShot(0, &engine_, [this] { Q_EMIT engine_.finished(); });
     }
@@ -89,6 +99,8 @@ class BatchEngine::Impl {
         BatchDocument doc;
         QString note;  // said with the result, e.g. why it has another name
         QString pdf;
+        // The PDF's name and its owner's mark, from its render until its document is done.
+        std::shared_ptr<HiddenTemporary> pdfName;
         QElapsedTimer clock;
     };
 
@@ -115,7 +127,8 @@ class BatchEngine::Impl {
         Entry& entry = entries_[index];
         entry.clock.start();
         Q_EMIT engine_.documentStarted(index);
-        entry.pdf = HiddenTemporaryPath(FolderOf(entry.doc.djvu), ".pdf");
+        entry.pdfName = std::make_shared<HiddenTemporary>(FolderOf(entry.doc.djvu), ".pdf");
+        entry.pdf = entry.pdfName->path();
         // Checked before anything is made, so that such a document is left as it was.
         if (sources_.contains(entry.doc.djvu) || sources_.contains(entry.pdf)) {
             report(index, DocumentStatus::Failed, 0, FailureKindWords(FailureKind::ReplacesSource),
@@ -160,7 +173,7 @@ class BatchEngine::Impl {
 
     // The render job that was in a call when the run stopped has unwound.
     void stopAfterRender(int index) {
-        QFile::remove(entries_[index].pdf);
+        entries_[index].pdfName.reset();
         completeStop();
     }
 
@@ -206,7 +219,8 @@ class BatchEngine::Impl {
 
     void report(int index, DocumentStatus status, int pages, const QString& reason,
                 FailureKind kind = FailureKind::None) {
-        const Entry& entry = entries_[index];
+        Entry& entry = entries_[index];
+        entry.pdfName.reset();  // its PDF is gone by now
         DocumentResult result;
         result.index = index;
         result.source = entry.doc.source;

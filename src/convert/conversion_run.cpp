@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <cmath>
 #include <functional>
 
@@ -54,8 +55,8 @@ int PrintLockTimeoutSetting() {
     return secondsSetting("PrintLockTimeout", 300);
 }
 
-QString IntermediatePdfPath(const QString& folder) {
-    return NormalizeSlashes(HiddenTemporaryPath(folder, ".pdf"));
+std::shared_ptr<HiddenTemporary> IntermediatePdf(const QString& folder) {
+    return std::make_shared<HiddenTemporary>(NormalizeSlashes(folder), ".pdf");
 }
 
 RuntimeError NamingDocument(const RuntimeError& error, const QString& document) {
@@ -87,6 +88,7 @@ void ConversionRun::PushButton3_Click() {
     // failed; the kernel releases it when the program ends.
     PrintLock printLock;
     RunResultNames resultNames;
+    QSet<QString> swept;  // folders cleared of killed runs' temporary files
     int n = 0;
     int i = 0;
     int converterSeconds = limits_.converterSeconds;
@@ -153,6 +155,7 @@ void ConversionRun::PushButton3_Click() {
          194},
         {110,
          [&] {
+             SweepScratchFolders();  // left in the temporary folder by killed runs
              if (converterSeconds <= 0) converterSeconds = ConverterTimeoutSetting();
              if (lockSeconds <= 0) lockSeconds = PrintLockTimeoutSetting();
              n = host_.list().Count();
@@ -222,7 +225,14 @@ void ConversionRun::PushButton3_Click() {
              return Steps::kNext;
          }},
         {142, aboutDocument([&] {
-             doc.pdf = IntermediatePdfPath(pdfFolder(doc));
+             // What killed runs left in the folders this document writes to goes first.
+             for (const QString& folder : {pdfFolder(doc), FolderOf(doc.djvu)})
+                 if (!swept.contains(folder)) {
+                     SweepHiddenTemporaries(folder);
+                     swept.insert(folder);
+                 }
+             doc.pdfName = IntermediatePdf(pdfFolder(doc));
+             doc.pdf = NormalizeSlashes(doc.pdfName->path());
              refuseOutputOnSource(doc.pdf);
              RemoveAtExit(doc.pdf);
              return Steps::kNext;
@@ -284,6 +294,7 @@ void ConversionRun::PushButton3_Click() {
          [&] {
              DeleteFileQuiet(doc.pdf);
              KeepAtExit(doc.pdf);
+             doc.pdfName.reset();
              if (doc.converted) resultNames.written(doc.source, doc.djvu);
              host_.documentDone(doc.source, doc.djvu, doc.converted);
              return Steps::kNext;

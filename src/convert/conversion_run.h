@@ -2,6 +2,7 @@
 // "Start Converting": every listed document becomes a DjVu file, one after another.
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "base/pointer_mode.h"
@@ -11,6 +12,7 @@
 
 namespace qn {
 
+class HiddenTemporary;
 class PrintLock;
 
 // Bounds on the waits of one document, so a bad document never holds the run.
@@ -30,8 +32,9 @@ int PrintLockTimeoutSetting();
 
 // Where the intermediate PDF goes: a short hidden name of our own in `folder`, so that no file
 // of the user's is ever handed to the converter or deleted, and a document whose name is as long
-// as a name may be still has room beside it.
-QString IntermediatePdfPath(const QString& folder);
+// as a name may be still has room beside it. The name comes with its owner's mark, held while
+// the object lives.
+std::shared_ptr<HiddenTemporary> IntermediatePdf(const QString& folder);
 
 // `error` as the report of a step about `document`: its description names the document.
 RuntimeError NamingDocument(const RuntimeError& error, const QString& document);
@@ -50,6 +53,7 @@ class ConversionRun {
     struct Document {
         QString source;
         QString pdf;
+        std::shared_ptr<HiddenTemporary> pdfName;
         QString djvu;
         QString printer;
         std::optional<Dispatch> instance;

@@ -35,7 +35,8 @@ ConverterJob::~ConverterJob() {
 
 void ConverterJob::start() {
     scratch_.emplace("quennivar-pdf2djvu");
-    temporary_ = HiddenTemporaryPath(QFileInfo(djvu_).absolutePath(), ".djvu");
+    temporaryName_ = std::make_unique<HiddenTemporary>(QFileInfo(djvu_).absolutePath(), ".djvu");
+    temporary_ = temporaryName_->path();
     RemoveAtExit(temporary_);
     QStringList arguments{settings_.program};
     if (settings_.threads > 1) arguments << "-j" << QString::number(settings_.threads);
@@ -94,6 +95,7 @@ void ConverterJob::abandon() {
     QFile::remove(pdf_);
     KeepAtExit(temporary_);
     KeepAtExit(pdf_);
+    temporaryName_.reset();  // the converter is dead: nobody writes the name any more
 }
 
 }  // namespace qn

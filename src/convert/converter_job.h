@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "fs/hidden_temporary_path.h"
 #include "platform/child_process.h"
 #include "platform/exit_cleanup.h"
 
@@ -43,6 +44,7 @@ class ConverterJob : public QObject {
     QString pdf_;
     QString djvu_;
     QString temporary_;
+    std::unique_ptr<HiddenTemporary> temporaryName_;  // its owner's mark while it may exist
     ConverterSettings settings_;
     // pdf2djvu's own temporary files, while it runs; declared before the child, so the child is
     // gone (its destructor waits for the end) before the folder is removed.

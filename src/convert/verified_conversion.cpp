@@ -41,7 +41,8 @@ QString whyConverterFailed(int code, const QByteArray& output, int timeoutSecond
 
 QString ConvertVerified(const QString& programFolder, const QString& pdf, const QString& djvu,
                         const ConverterWait& wait) {
-    const QString temporary = HiddenTemporaryPath(QFileInfo(djvu).absolutePath(), ".djvu");
+    const HiddenTemporary temporaryName(QFileInfo(djvu).absolutePath(), ".djvu");
+    const QString& temporary = temporaryName.path();
     RemoveAtExit(temporary);
     const auto cleanUp = qScopeGuard([&] {
         QFile::remove(temporary);  // gone already once renamed into place

@@ -1,17 +1,22 @@
-// quennivar-convert as a batch tool: two runs at once through GNU parallel into one folder, and
-// a run stopped with a signal. Each document carries a word of its own, so a swapped PDF shows.
+// quennivar-convert as a batch tool: two runs at once through GNU parallel into one folder, a run
+// stopped with a signal, and a run killed outright that the next run cleans up after. Each
+// document carries a word of its own, so a swapped PDF shows.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "convert/djvu_structure.h"
 #include "platform/printer_list.h"
+#include "platform/running_objects.h"
+#include "process_probe.h"
 #include "temp_registry.h"
 #include "word_server_setup.h"
 
@@ -71,6 +76,39 @@ class ConvertBatchTest : public ::testing::Test {
         return env;
     }
 
+    // Starts a run over `documents` into the output folder.
+    void startRun(QProcess& convert, const QStringList& documents) const {
+        convert.setProcessEnvironment(environment());
+        convert.start(program("quennivar-convert"),
+                      QStringList{"-q", "-j", "2", "-o", dir_.filePath("out")} + documents);
+        ASSERT_TRUE(convert.waitForStarted());
+    }
+
+    // Waits (bounded) while `convert` runs until `seen` holds.
+    static bool waitWhileRunning(QProcess& convert, const std::function<bool()>& seen) {
+        const QDeadlineTimer deadline(300000);
+        while (convert.state() == QProcess::Running && !seen() && !deadline.hasExpired())
+            convert.waitForReadyRead(20);
+        return seen();
+    }
+
+    bool hiddenFileInOutput() const {
+        for (const QString& name : outputEntries())
+            if (name.startsWith('.')) return true;
+        return false;
+    }
+
+    // Only complete DjVu results, under their own names.
+    void expectOnlyCompleteResults(int count) const {
+        const QStringList names = outputEntries();
+        EXPECT_EQ(names.size(), count) << names.join(' ').toStdString();
+        for (const QString& name : names) {
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+            EXPECT_TRUE(DjvuPageCount(dir_.filePath("out/" + name)).has_value())
+                << name.toStdString();
+        }
+    }
+
     test::TempRegistry registry_;
     QTemporaryDir dir_;
 };
@@ -103,9 +141,55 @@ TEST_F(ConvertBatchTest, TwoRunsAtOnceThroughGnuParallelNeverSwapDocuments) {
     EXPECT_EQ(tmpEntries(), QStringList{});
 }
 
-TEST_F(ConvertBatchTest, SigintAndSigtermStopCleanlyWithTheSummarySoFar) {
+// A crash, an OOM kill or kill -9 takes the CLI alone: its children die with it, and the next run
+// into the same folder removes what the dead one left there, in TMPDIR and in the runtime folder.
+TEST_F(ConvertBatchTest, AfterKillNineTheNextRunLeavesOnlyCompleteResults) {
+    const QStringList documents = makeDocuments(6, 400);
+    QProcess killed;
+    startRun(killed, documents);
+    // Killed while a PDF or DjVu of its own is in the output folder and a converter's scratch
+    // folder in TMPDIR.
+    ASSERT_TRUE(
+        waitWhileRunning(killed, [&] { return hiddenFileInOutput() && !tmpEntries().isEmpty(); }));
+    QList<pid_t> descendants = test::ChildrenOf(pid_t(killed.processId()));
+    for (int i = 0; i < descendants.size(); ++i) descendants += test::ChildrenOf(descendants[i]);
+    ASSERT_FALSE(descendants.isEmpty());
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    for (pid_t pid : descendants) EXPECT_TRUE(test::WaitUntilEnded(pid, 30000)) << pid;
+    EXPECT_TRUE(hiddenFileInOutput() && !tmpEntries().isEmpty()) << "the killed run left its files";
+
+    QProcess next;
+    startRun(next, documents);
+    ASSERT_TRUE(next.waitForFinished(600000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    expectOnlyCompleteResults(documents.size());
+    EXPECT_EQ(tmpEntries(), QStringList{});
+    EXPECT_EQ(QDir(RotFolder())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{});
+}
+
+// A run that starts while another writes into the same folder removes nothing of the live one's.
+TEST_F(ConvertBatchTest, ARunBesideALiveOneSweepsNothingOfIts) {
+    const QStringList documents = makeDocuments(8, 400);
+    QProcess first;
+    startRun(first, documents.mid(0, 4));
+    ASSERT_TRUE(waitWhileRunning(first, [&] { return hiddenFileInOutput(); }));
+    QProcess second;
+    startRun(second, documents.mid(4));
+    ASSERT_TRUE(first.waitForFinished(600000));
+    ASSERT_TRUE(second.waitForFinished(600000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    expectOnlyCompleteResults(documents.size());
+    EXPECT_EQ(tmpEntries(), QStringList{});
+}
+
+TEST_F(ConvertBatchTest, SigintSigtermAndSighupStopCleanlyWithTheSummarySoFar) {
     const QStringList documents = makeDocuments(12, 400);
-    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    for (const auto& [signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signal);
         for (const QString& name : outputEntries()) QFile::remove(dir_.filePath("out/" + name));
         QProcess convert;
