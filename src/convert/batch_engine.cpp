@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 #include <deque>
@@ -135,6 +136,10 @@ class BatchEngine::Impl {
                    FailureKind::ReplacesSource);
             return QTimer::singleShot(0, &engine_, [this] { schedule(); });
         }
+        if (const FailureKind lost = lostFolder(index); lost != FailureKind::None) {
+            report(index, DocumentStatus::Failed, 0, FailureKindWords(lost), lost);
+            return QTimer::singleShot(0, &engine_, [this] { schedule(); });
+        }
         if (options_.skipExisting) {
             if (const std::optional<int> pages = DjvuPageCount(entry.doc.djvu)) {
                 report(index, DocumentStatus::Skipped, *pages, entry.note);
@@ -152,13 +157,41 @@ class BatchEngine::Impl {
             schedule();
         });
         QObject::connect(render_.get(), &RenderJob::failed, &engine_,
-                         [this, index](const QString& reason) {
+                         [this, index](FailureKind kind, const QString& reason) {
                              renderEnded();
                              if (stopped_) return stopAfterRender(index);
-                             report(index, DocumentStatus::Failed, 0, reason);
+                             noteLostFolder(index, kind);
+                             report(index, DocumentStatus::Failed, 0, reason, kind);
                              schedule();
                          });
         render_->start();
+    }
+
+    static QString outputFolderOf(const Entry& entry) {
+        return QFileInfo(entry.doc.djvu).absolutePath();
+    }
+
+    // An output folder that went away or turned read-only takes no more results: the documents
+    // still to come for it fail with that cause instead of being rendered into nowhere.
+    void noteLostFolder(int index, FailureKind kind) {
+        if (kind == FailureKind::OutputFolderMissing ||
+            kind == FailureKind::OutputFolderNotWritable)
+            lostFolders_.insert(outputFolderOf(entries_[index]), kind);
+    }
+
+    // Why the document's output folder takes nothing, or None. A folder gone before the
+    // document's turn counts too, unless the document went with it (it is then reported as
+    // missing, its true cause).
+    FailureKind lostFolder(int index) {
+        const Entry& entry = entries_[index];
+        const QString folder = outputFolderOf(entry);
+        if (const auto lost = lostFolders_.constFind(folder); lost != lostFolders_.cend())
+            return *lost;
+        if (!QFileInfo(folder).isDir() && QFileInfo::exists(entry.doc.source)) {
+            lostFolders_.insert(folder, FailureKind::OutputFolderMissing);
+            return FailureKind::OutputFolderMissing;
+        }
+        return FailureKind::None;
     }
 
     // The job signalled from inside its own call: delete it once that call has returned.
@@ -199,20 +232,22 @@ class BatchEngine::Impl {
             converterEnded(index, DocumentStatus::Converted, pages, entries_[index].note);
         });
         QObject::connect(raw, &ConverterJob::failed, &engine_,
-                         [this, index](const QString& reason) {
-                             converterEnded(index, DocumentStatus::Failed, 0, reason);
+                         [this, index](FailureKind kind, const QString& reason) {
+                             noteLostFolder(index, kind);
+                             converterEnded(index, DocumentStatus::Failed, 0, reason, kind);
                          });
         converting_.emplace(index, std::move(job));
         raw->start();
     }
 
-    void converterEnded(int index, DocumentStatus status, int pages, const QString& reason) {
+    void converterEnded(int index, DocumentStatus status, int pages, const QString& reason,
+                        FailureKind kind = FailureKind::None) {
         auto it = converting_.find(index);
         if (it == converting_.end()) return;
         output_ = it->second->output();
         retire(it->second.release());
         converting_.erase(it);
-        report(index, status, pages, reason);
+        report(index, status, pages, reason, kind);
         output_.clear();
         schedule();
     }
@@ -240,6 +275,7 @@ class BatchEngine::Impl {
     QString printer_;
     std::vector<Entry> entries_;
     std::deque<int> toRender_;
+    QHash<QString, FailureKind> lostFolders_;  // output folders that take no more results
     std::unique_ptr<RenderJob> render_;
     std::deque<int> rendered_;  // PDFs waiting for a worker
     std::map<int, std::unique_ptr<ConverterJob>> converting_;

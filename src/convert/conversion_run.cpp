@@ -14,9 +14,11 @@
 #include "convert/run_result_names.h"
 #include "convert/verified_conversion.h"
 #include "convert/word1.h"
+#include "convert/word_processor_failure.h"
 #include "fs/file_checks.h"
 #include "fs/file_identity.h"
 #include "fs/hidden_temporary_path.h"
+#include "fs/output_folder_state.h"
 #include "fs/path_helpers.h"
 #include "fs/wait_seconds.h"
 #include "platform/event_pump.h"
@@ -60,6 +62,9 @@ std::shared_ptr<HiddenTemporary> IntermediatePdf(const QString& folder) {
 }
 
 RuntimeError NamingDocument(const RuntimeError& error, const QString& document) {
+    // A failure of a known kind is described in plain words that never name the document.
+    if (error.kind() != FailureKind::None)
+        return RuntimeError(error.number(), document + ": " + error.description(), error.kind());
     if (error.description().contains(document)) return error;
     return RuntimeError(error.number(), document + ": " + error.description());
 }
@@ -117,6 +122,18 @@ void ConversionRun::PushButton3_Click() {
                 throw NamingDocument(RuntimeError(err::kInvalidCall, error.what()), doc.source);
             }
         };
+    };
+    // A step that calls the word processor: its failure is told by its kind, in plain words.
+    auto wordProcessorStep = [&](std::function<int()> body) {
+        return aboutDocument([&doc, body] {
+            try {
+                return body();
+            } catch (const RuntimeError& error) {
+                if (error.kind() == FailureKind::None) throw;
+                const DocumentFailure failure = WordProcessorFailure(error, doc.source);
+                throw RuntimeError(error.number(), failure.reason, failure.kind);
+            }
+        });
     };
 
     steps.run({
@@ -214,7 +231,7 @@ void ConversionRun::PushButton3_Click() {
              hourglass();
              return Steps::kNext;
          }},
-        {138, aboutDocument([&] {
+        {138, wordProcessorStep([&] {
              if (doc.failed) return Steps::kNext;
              doc.instance = OpenDocument(doc.source, [&] { hourglass(); });
              return Steps::kNext;
@@ -242,11 +259,11 @@ void ConversionRun::PushButton3_Click() {
              doc.printer = ActivePrinterFor(kPdfWriterName);
              return Steps::kNext;
          }},
-        {146, aboutDocument([&] {
+        {146, wordProcessorStep([&] {
              if (needs(doc.instance.has_value())) doc.instance->put("ActivePrinter", doc.printer);
              return Steps::kNext;
          })},
-        {148, aboutDocument([&] {
+        {148, wordProcessorStep([&] {
              if (!needs(doc.instance.has_value())) return Steps::kNext;
              takePrintLock(printLock, doc, lockSeconds);
              PrintToPdfWriter(*doc.instance, doc.pdf, limits_.printSeconds, doc.source);
@@ -264,14 +281,19 @@ void ConversionRun::PushButton3_Click() {
              QElapsedTimer waited;
              waited.start();
              while (!ExistsOnDisk(doc.pdf)) {
-                 if (waited.elapsed() >= qint64(limits_.pdfWaitSeconds) * 1000)
+                 if (waited.elapsed() >= qint64(limits_.pdfWaitSeconds) * 1000) {
+                     // A folder that went away or filled up meanwhile is the cause then.
+                     const FailureKind why = OutputFolderProblem(FolderOf(doc.pdf));
+                     if (why != FailureKind::None)
+                         throw RuntimeError(err::kFileNotFound, FailureKindWords(why), why);
                      throw RuntimeError(err::kFileNotFound,
                                         "The virtual printer made no PDF for " + doc.source);
+                 }
                  RunEventsFor(kPdfPollMs);
              }
              return 158;
          })},
-        {158, aboutDocument([&] {
+        {158, wordProcessorStep([&] {
              if (doc.instance) doc.instance->call("Quit", {}, {{"Savechanges", qint32(0)}});
              doc.instance.reset();
              return Steps::kNext;
@@ -284,9 +306,9 @@ void ConversionRun::PushButton3_Click() {
              wait.shareCount = host_.list().Count();
              wait.options = {.pollIntervalMs = limits_.converterPollMs,
                              .timeoutSeconds = converterSeconds};
-             const QString failure =
+             const DocumentFailure failure =
                  ConvertVerified(host_.programFolder(), doc.pdf, doc.djvu, wait);
-             if (!failure.isEmpty()) throw RuntimeError(kNoDjvuNumber, failure);
+             if (failure) throw RuntimeError(kNoDjvuNumber, failure.reason, failure.kind);
              doc.converted = true;
              return Steps::kNext;
          })},

@@ -36,7 +36,8 @@ int PrintLockTimeoutSetting();
 // the object lives.
 std::shared_ptr<HiddenTemporary> IntermediatePdf(const QString& folder);
 
-// `error` as the report of a step about `document`: its description names the document.
+// `error` as the report of a step about `document`: its description names the document (a
+// failure of a known kind always, as its plain words never do).
 RuntimeError NamingDocument(const RuntimeError& error, const QString& document);
 
 class ConversionRun {

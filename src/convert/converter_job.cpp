@@ -6,6 +6,7 @@
 #include "convert/djvu_structure.h"
 #include "convert/shell_wait.h"
 #include "fs/hidden_temporary_path.h"
+#include "fs/output_folder_state.h"
 #include "platform/exit_cleanup.h"
 
 namespace qn {
@@ -47,7 +48,8 @@ void ConverterJob::start() {
     child_.process().setProcessEnvironment(environment);
     if (const int number = child_.start(arguments)) {
         QTimer::singleShot(0, this, [this, number] {
-            finish(QString("pdf2djvu could not be started (error %1)").arg(number));
+            finish({FailureKind::ConverterFailed,
+                    QString("pdf2djvu could not be started (error %1)").arg(number)});
         });
         return;
     }
@@ -60,31 +62,39 @@ void ConverterJob::ended() {
     output_ += child_.process().readAll();
     if (child_.startFailureNumber())
         return finish(
-            QString("pdf2djvu could not be started (error %1)").arg(child_.startFailureNumber()));
+            {FailureKind::ConverterFailed,
+             QString("pdf2djvu could not be started (error %1)").arg(child_.startFailureNumber())});
     if (timedOut_)
-        return finish(QString("pdf2djvu was stopped after %1 seconds (ConverterTimeout)")
-                          .arg(settings_.timeoutSeconds));
-    const int code = child_.exitCode();
-    if (code != 0) {
-        const QString line = LastOutputLine(output_);
-        return finish(QString("pdf2djvu failed (exit %1)%2")
-                          .arg(code)
-                          .arg(line.isEmpty() ? QString() : ": " + line));
-    }
+        return finish({FailureKind::TimedOut,
+                       QString("pdf2djvu was stopped after %1 seconds (ConverterTimeout)")
+                           .arg(settings_.timeoutSeconds)});
+    if (const int code = child_.exitCode(); code != 0) return finish(whyConverterFailed(code));
     const PlacedResult placed = PlaceCheckedResult(temporary_, pdf_, djvu_);
     finish(placed.failure, placed.pages);
 }
 
-void ConverterJob::finish(const QString& failure, int pages) {
+DocumentFailure ConverterJob::whyConverterFailed(int code) const {
+    FailureKind why = OutputFolderProblem(QFileInfo(djvu_).absolutePath());
+    if (why == FailureKind::None && scratch_ &&
+        OutputFolderProblem(scratch_->path()) == FailureKind::NoSpace)
+        why = FailureKind::NoSpace;  // its temporary files filled TMPDIR
+    if (why != FailureKind::None) return {why, FailureKindWords(why)};
+    const QString line = LastOutputLine(output_);
+    return {FailureKind::ConverterFailed, QString("pdf2djvu failed (exit %1)%2")
+                                              .arg(code)
+                                              .arg(line.isEmpty() ? QString() : ": " + line)};
+}
+
+void ConverterJob::finish(const DocumentFailure& failure, int pages) {
     if (over_) return;
     abandon();
     // The converter has ended (or never started): its temporary files can go now, not only
     // when this job is deleted, which a run that ends may never get to.
     scratch_.reset();
-    if (failure.isEmpty())
+    if (!failure)
         Q_EMIT converted(pages);
     else
-        Q_EMIT failed(failure);
+        Q_EMIT failed(failure.kind, failure.reason);
 }
 
 void ConverterJob::abandon() {

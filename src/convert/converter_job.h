@@ -12,6 +12,7 @@
 #include "fs/hidden_temporary_path.h"
 #include "platform/child_process.h"
 #include "platform/exit_cleanup.h"
+#include "platform/failure_kind.h"
 
 namespace qn {
 
@@ -35,11 +36,13 @@ class ConverterJob : public QObject {
 
   Q_SIGNALS:
     void converted(int pages);
-    void failed(const QString& reason);
+    void failed(qn::FailureKind kind, const QString& reason);
 
   private:
     void ended();
-    void finish(const QString& failure, int pages = 0);
+    void finish(const DocumentFailure& failure, int pages = 0);
+    // Why pdf2djvu could not finish: the state of the folders it wrote into, else its own words.
+    DocumentFailure whyConverterFailed(int code) const;
 
     QString pdf_;
     QString djvu_;

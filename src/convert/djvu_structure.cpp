@@ -1,8 +1,10 @@
 #include "convert/djvu_structure.h"
 
 #include "convert/pdf_page_count.h"
+#include "fs/output_folder_state.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <cerrno>
 #include <cstdio>
@@ -75,12 +77,21 @@ std::optional<int> DjvuPageCount(const QString& path) {
 PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu) {
     const std::optional<int> pages = DjvuPageCount(temporary);
     const std::optional<int> pdfPages = PdfPageCount(pdf);  // unknown: not compared
-    if (!pages || (pdfPages && *pdfPages != *pages)) return {0, "the result was incomplete"};
+    if (!pages || (pdfPages && *pdfPages != *pages)) {
+        // A folder that filled up or went away cuts the result short: that is the cause then.
+        const FailureKind why = OutputFolderProblem(QFileInfo(djvu).absolutePath());
+        if (why != FailureKind::None) return {0, {why, FailureKindWords(why)}};
+        return {0, {FailureKind::ConverterFailed, "the result was incomplete"}};
+    }
     if (std::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(djvu).constData()) != 0)
-        return {
-            0,
-            QString("cannot write %1: %2").arg(djvu, QString::fromLocal8Bit(std::strerror(errno)))};
+                    QFile::encodeName(djvu).constData()) != 0) {
+        const int error = errno;
+        const FailureKind why = WriteErrorKind(error);
+        if (why != FailureKind::Other) return {0, {why, FailureKindWords(why)}};
+        return {0,
+                {why, QString("cannot write %1: %2")
+                          .arg(djvu, QString::fromLocal8Bit(std::strerror(error)))}};
+    }
     return {*pages, {}};
 }
 

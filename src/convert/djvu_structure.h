@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/failure_kind.h"
+
 namespace qn {
 
 // The number of pages of a complete DjVu file (a single-page FORM:DJVU, or the FORM:DJVU
@@ -16,7 +18,7 @@ std::optional<int> DjvuPageCount(const QString& path);
 
 struct PlacedResult {
     int pages = 0;
-    QString failure;  // empty when the result took its name
+    DocumentFailure failure;  // none when the result took its name
 };
 
 // The last step of every conversion: the converter's `temporary` output takes the name `djvu`

@@ -6,6 +6,9 @@
 
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
+#include "convert/word_processor_failure.h"
+#include "fs/output_folder_state.h"
+#include "fs/path_helpers.h"
 #include "platform/exit_cleanup.h"
 #include "platform/runtime_error.h"
 
@@ -23,22 +26,6 @@ qint64 nowMs() {
 }
 }  // namespace
 
-QString PlainReason(const QString& description) {
-    if (description.contains("password", Qt::CaseInsensitive)) return "password-protected";
-    if (description.contains("damaged, or not a Word document"))
-        return "damaged or not a Word document";
-    if (description.contains("does not exist")) return "does not exist";
-    static const QString kOpenPrefix = "The document could not be opened: ";
-    QString reason = description;
-    if (reason.startsWith(kOpenPrefix)) {
-        reason = reason.mid(kOpenPrefix.size());
-        // The server adds the path in brackets; the caller names the document itself.
-        const qsizetype bracket = reason.lastIndexOf(" (");
-        if (bracket > 0 && reason.endsWith(')')) reason.truncate(bracket);
-    }
-    return reason;
-}
-
 RenderJob::RenderJob(QString source, QString pdf, RenderLimits limits, QObject* parent)
     : QObject(parent), source_(std::move(source)), pdf_(std::move(pdf)), limits_(limits) {
     poll_.setInterval(kQuickPollMs);
@@ -55,7 +42,7 @@ void RenderJob::guarded(Step step) {
     try {
         step();
     } catch (const RuntimeError& error) {
-        fail(PlainReason(error.description()));
+        fail(WordProcessorFailure(error, source_));
     }
     inCall_ = false;
 }
@@ -94,11 +81,12 @@ void RenderJob::poll() {
             return;
         case Wait::Lock:
             if (lock_.tryLock()) return print();
-            if (!lock_.error().isEmpty()) return fail(lock_.error());
+            if (!lock_.error().isEmpty()) return fail({FailureKind::Other, lock_.error()});
             if (waited >= qint64(limits_.lockWaitSeconds) * 1000)
-                return fail(QString("another conversion kept the virtual printer busy for %1 "
-                                    "seconds")
-                                .arg(limits_.lockWaitSeconds));
+                return fail({FailureKind::TimedOut,
+                             QString("another conversion kept the virtual printer busy for %1 "
+                                     "seconds")
+                                 .arg(limits_.lockWaitSeconds)});
             return;
         case Wait::Spooling:
             if (instance_->get("Application")
@@ -111,12 +99,17 @@ void RenderJob::poll() {
             }
             if (waited >= qint64(limits_.printSeconds) * 1000)
                 return fail(
-                    QString("it was not printed within %1 seconds").arg(limits_.printSeconds));
+                    {FailureKind::TimedOut,
+                     QString("it was not printed within %1 seconds").arg(limits_.printSeconds)});
             return;
         case Wait::Pdf:
             if (QFileInfo::exists(pdf_)) return done();
-            if (waited >= qint64(limits_.pdfWaitSeconds) * 1000)
-                return fail("the virtual printer made no PDF");
+            if (waited >= qint64(limits_.pdfWaitSeconds) * 1000) {
+                // Its folder may have gone or filled up meanwhile: that is the cause then.
+                const FailureKind why = OutputFolderProblem(FolderOf(pdf_));
+                if (why != FailureKind::None) return fail({why, FailureKindWords(why)});
+                return fail({FailureKind::Other, "the virtual printer made no PDF"});
+            }
             return;
     }
 }
@@ -136,7 +129,7 @@ void RenderJob::done() {
     Q_EMIT rendered();
 }
 
-void RenderJob::fail(const QString& reason) {
+void RenderJob::fail(const DocumentFailure& failure) {
     if (over_) return;
     if (instance_) {
         try {
@@ -145,7 +138,7 @@ void RenderJob::fail(const QString& reason) {
         }
     }
     abandon();
-    Q_EMIT failed(reason);
+    Q_EMIT failed(failure.kind, failure.reason);
 }
 
 void RenderJob::abandon() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/dispatch.h"
+#include "platform/failure_kind.h"
 #include "platform/print_lock.h"
 
 namespace qn {
@@ -39,7 +40,7 @@ class RenderJob : public QObject {
 
   Q_SIGNALS:
     void rendered();
-    void failed(const QString& reason);
+    void failed(qn::FailureKind kind, const QString& reason);
 
   private:
     enum class Wait { None, Lock, Spooling, Pdf };
@@ -48,8 +49,8 @@ class RenderJob : public QObject {
     void print();
     void poll();
     void done();
-    void fail(const QString& reason);
-    // Runs `step`; a RuntimeError it throws fails the document with its reason.
+    void fail(const DocumentFailure& failure);
+    // Runs `step`; a RuntimeError it throws fails the document by its kind.
     template <class Step>
     void guarded(Step step);
 
@@ -65,9 +66,5 @@ class RenderJob : public QObject {
     bool handedOver_ = false;
     bool inCall_ = false;
 };
-
-// The user's words for an automation failure: "password-protected", "damaged or not a Word
-// document", "does not exist", or the failure's own description without our error-box frame.
-QString PlainReason(const QString& description);
 
 }  // namespace qn

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "convert/shell_wait.h"
+#include "platform/failure_kind.h"
 
 namespace qn {
 
@@ -19,11 +20,11 @@ struct ConverterWait {
     ShellWaitOptions options;  // its output is captured here, whatever is set
 };
 
-// Runs the converter of `programFolder` on `pdf`. Empty when `djvu` now holds the result;
-// otherwise why not, in the user's words: "pdf2djvu was stopped after N seconds
-// (ConverterTimeout)", "pdf2djvu failed (exit N): <its last line>", "the result was
-// incomplete", and the like.
-QString ConvertVerified(const QString& programFolder, const QString& pdf, const QString& djvu,
-                        const ConverterWait& wait);
+// Runs the converter of `programFolder` on `pdf`. No failure when `djvu` now holds the result;
+// otherwise its kind and why, in the user's words: "pdf2djvu was stopped after N seconds
+// (ConverterTimeout)", "pdf2djvu failed (exit N): <its last line>", "the output folder does not
+// exist", and the like.
+DocumentFailure ConvertVerified(const QString& programFolder, const QString& pdf,
+                                const QString& djvu, const ConverterWait& wait);
 
 }  // namespace qn

@@ -300,9 +300,17 @@ TEST(ConversionEndToEnd, AFailedConversionLeavesNoPartFileAndAnOldResultUntouche
         {"an empty .docx",
          [](FaultSetup& s) {
              const QString doc = s.add("empty.docx", QString());
-             return QStringList{
-                 ErrorBoxText("The document could not be opened: the file is empty (" + doc + ")",
-                              where::kStartConverting, 138)};
+             return QStringList{told(doc, "the file is empty", 138)};
+         },
+         {},
+         {}},
+        {"the output folder is removed while the first of two documents converts",
+         [](FaultSetup& s) {
+             const QString first = s.add("report.docx", sample("Annual Report 2023.docx"));
+             const QString second = s.add("memo.docx", sample("Illustrated Memo.docx"));
+             s.converter("rm -rf \"$(dirname \"$2\")\"\nexit 1\n");
+             return QStringList{told(first, "the output folder does not exist", 164),
+                                told(second, "the output folder does not exist", 148)};
          },
          {},
          {}},

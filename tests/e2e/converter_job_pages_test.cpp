@@ -1,4 +1,5 @@
-// The command line's converter stage takes a result only when it has all of the PDF's pages.
+// The command line's converter stage takes a result only when it has all of the PDF's pages, and
+// a failure says its kind.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ const QString kRealConverter = QStringLiteral(QN_PROGRAM_DIR "/pdf2djvu/pdf2djvu
 struct Outcome {
     std::optional<int> pages;  // converted
     QString failure;
+    FailureKind kind = FailureKind::None;
 };
 
 TEST(ConverterJobPages, AWholeDjvuWithFewerPagesThanThePdfIsNotTaken) {
@@ -36,6 +38,13 @@ TEST(ConverterJobPages, AWholeDjvuWithFewerPagesThanThePdfIsNotTaken) {
     script.write(("#!/bin/sh\nexec '" + kRealConverter + "' --pages=1 \"$@\"\n").toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Takes the output folder away while it converts (its arguments: -o TEMPORARY PDF).
+    const QString removesFolder = dir.filePath("removes-folder");
+    QFile remover(removesFolder);
+    ASSERT_TRUE(remover.open(QIODevice::WriteOnly));
+    remover.write("#!/bin/sh\nrm -rf \"$(dirname \"$2\")\"\necho 'Unable to write' >&2\nexit 1\n");
+    remover.close();
+    remover.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     struct Case {
         const char* what;
@@ -45,13 +54,21 @@ TEST(ConverterJobPages, AWholeDjvuWithFewerPagesThanThePdfIsNotTaken) {
     };
     const Case cases[] = {
         {"all three pages", kRealConverter, 3, {3, {}}},
-        {"one page of three", firstPageOnly, 3, {std::nullopt, "the result was incomplete"}},
+        {"one page of three",
+         firstPageOnly,
+         3,
+         {std::nullopt, "the result was incomplete", FailureKind::ConverterFailed}},
         {"the one page of one", firstPageOnly, 1, {1, {}}},
+        {"the output folder goes away",
+         removesFolder,
+         1,
+         {std::nullopt, "the output folder does not exist", FailureKind::OutputFolderMissing}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString pdf = dir.filePath("in.pdf");
-        const QString djvu = dir.filePath("out.djvu");
+        ASSERT_TRUE(QDir(dir.path()).mkpath("out"));
+        const QString djvu = dir.filePath("out/out.djvu");
         QFile::remove(djvu);
         QFile in(pdf);
         ASSERT_TRUE(in.open(QIODevice::WriteOnly));
@@ -65,8 +82,9 @@ TEST(ConverterJobPages, AWholeDjvuWithFewerPagesThanThePdfIsNotTaken) {
             outcome.pages = pages;
             loop.quit();
         });
-        QObject::connect(&job, &ConverterJob::failed, [&](const QString& reason) {
+        QObject::connect(&job, &ConverterJob::failed, [&](FailureKind kind, const QString& reason) {
             outcome.failure = reason;
+            outcome.kind = kind;
             loop.quit();
         });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -74,10 +92,14 @@ TEST(ConverterJobPages, AWholeDjvuWithFewerPagesThanThePdfIsNotTaken) {
         loop.exec();
 
         EXPECT_EQ(outcome.failure.toStdString(), c.expected.failure.toStdString());
+        EXPECT_EQ(outcome.kind, c.expected.kind);
         EXPECT_EQ(outcome.pages, c.expected.pages);
         EXPECT_EQ(DjvuPageCount(djvu), c.expected.pages);
-        EXPECT_TRUE(
-            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".quennivar-").isEmpty());
+        EXPECT_TRUE(QDir(dir.filePath("out"))
+                        .entryList(QDir::Files | QDir::Hidden)
+                        .filter(".quennivar-")
+                        .isEmpty());
+        EXPECT_FALSE(QFile::exists(pdf));
     }
 }
 

@@ -1,0 +1,23 @@
+#include "convert/word_processor_failure.h"
+
+#include "fs/path_helpers.h"
+
+namespace qn {
+
+DocumentFailure WordProcessorFailure(const RuntimeError& error, const QString& document) {
+    switch (error.kind()) {
+        case FailureKind::None:
+        case FailureKind::Other:
+            return {FailureKind::Other, error.description()};
+        case FailureKind::WordProcessorCrashed:
+            return {error.kind(),
+                    FailureKindWords(error.kind()) + " while converting " + FileNameOf(document)};
+        case FailureKind::TimedOut:
+            return {error.kind(), "the word processor did not finish converting " +
+                                      FileNameOf(document) + " in time"};
+        default:
+            return {error.kind(), FailureKindWords(error.kind())};
+    }
+}
+
+}  // namespace qn
