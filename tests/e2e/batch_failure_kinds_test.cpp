@@ -33,18 +33,6 @@ QString corpus(const char* name) {
     return QStringLiteral(QN_CORPUS_DIR "/") + QString::fromLatin1(name);
 }
 
-// `pid` and every process below it.
-QList<pid_t> treeOf(pid_t pid) {
-    QList<pid_t> tree{pid};
-    for (int i = 0; i < tree.size(); ++i) tree += test::ChildrenOf(tree[i]);
-    return tree;
-}
-
-bool isOffice(pid_t pid) {
-    QFile comm(QString("/proc/%1/comm").arg(pid));
-    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin";
-}
-
 QByteArray bytesOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -167,19 +155,16 @@ TEST_F(BatchFailureKindsTest, AWordProcessorKilledMidDocumentIsToldAsSuch) {
         // Once the first document has started and LibreOffice is there, it is held still, so the
         // document cannot finish; a while later, with the document's call waiting on it, it dies.
         QTimer holder;
-        QList<pid_t> held;
         bool killed = false;
         QObject::connect(&holder, &QTimer::timeout, [&] {
             const QList<pid_t> servers = ServerPool::instance().processIds();
-            if (servers.isEmpty()) return;
-            const QList<pid_t> tree = treeOf(servers.front());
-            if (std::none_of(tree.begin(), tree.end(), isOffice)) return;
+            const pid_t office = servers.isEmpty() ? 0 : test::OfficeOf(servers.front());
+            if (office <= 0) return;
             holder.stop();
-            held = tree.mid(1);
-            for (pid_t office : held) ::kill(office, SIGSTOP);
-            QTimer::singleShot(2000, [&, server = servers.front()] {
-                killed = ::kill(server, killOffice ? 0 : SIGKILL) == 0;
-                for (pid_t office : held) ::kill(office, killOffice ? SIGKILL : SIGCONT);
+            ::kill(office, SIGSTOP);
+            QTimer::singleShot(2000, [&, server = servers.front(), office] {
+                killed = ::kill(killOffice ? office : server, SIGKILL) == 0;
+                ::kill(office, SIGCONT);
             });
         });
         const QList<DocumentResult> results =

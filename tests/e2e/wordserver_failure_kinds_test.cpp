@@ -111,7 +111,7 @@ class WordServerFailureKindTest : public ::testing::TestWithParam<Kind> {
     static std::pair<pid_t, pid_t> processes() {
         const QList<pid_t> servers = ServerPool::instance().processIds();
         if (ServerPool::instance().activeCount() != 1) return {0, 0};
-        return {servers.front(), test::ChildrenOf(servers.front()).value(0)};
+        return {servers.front(), test::OfficeOf(servers.front())};
     }
 
     void mountOrSkip(const char* options, bool readOnly) {
