@@ -1,32 +1,33 @@
 #!/usr/bin/env bash
 # Installs what Quennivar needs on Debian 12, builds the program folder, registers the
 # word-processor server and the virtual printer for the user, then runs or tests it.
-#   scripts/setup.sh run    build, set up, start the program
-#   scripts/setup.sh test   build, set up, run the whole test suite
+#   bash scripts/setup.sh run    build, set up, start the program
+#   bash scripts/setup.sh test   build, set up, run the whole test suite
+# Run it as root, or as a user who may use sudo: it calls sudo itself for apt-get.
 set -euo pipefail
 mode=${1:-run}
 cd "$(dirname "$0")/.."
 top=$PWD
 
-packages=(
-  build-essential cmake pkg-config git clang-format
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-  libsqlite3-dev sqlite3 googletest libgtest-dev
-  libreoffice-writer-nogui libreoffice-dev
-  pdf2djvu djvulibre-bin poppler-utils
-  fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
-  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
-  xvfb xauth xdg-utils parallel desktop-file-utils
-)
+# shellcheck source=scripts/packages.sh
+source scripts/packages.sh
+packages=("${build_packages[@]}" "${run_packages[@]}" "${check_packages[@]}")
 sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
 missing=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
   awk '$NF != "installed" {print $1}'; for p in "${packages[@]}"; do
   dpkg-query -W "$p" >/dev/null 2>&1 || echo "$p"; done)
 if [ -n "$missing" ]; then
+  if [ ${#sudo_cmd[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+    echo "setup.sh: these packages are missing and sudo is not installed; run it as root:" >&2
+    echo "$missing" | xargs echo " " >&2
+    exit 1
+  fi
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${packages[@]}" >/dev/null
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+    --no-install-recommends "${packages[@]}" >/dev/null
 fi
 
 build=${QUENNIVAR_BUILD_DIR:-$top/build}

@@ -8,11 +8,8 @@ cmake=$1
 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-chmod 755 "$work"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/packaging/fresh_user.sh
+source "$(dirname "$0")/fresh_user.sh"
 
 prefix=$work/prefix
 lib=$prefix/lib/quennivar
@@ -26,7 +23,11 @@ done
 for name in HAND-M.CUR drag.ico quennivar.png x/o.cjs "Samples/Meeting Minutes.doc"; do
   [ -f "$lib/$name" ] || fail "missing $lib/$name"
 done
-[ "$(readlink "$lib/pdf2djvu/pdf2djvu")" = /usr/bin/pdf2djvu ] || fail "pdf2djvu/pdf2djvu link"
+# Relative, wherever the prefix is, and leading to Debian's pdf2djvu.
+link=$(readlink "$lib/pdf2djvu/pdf2djvu")
+case $link in /*) fail "pdf2djvu/pdf2djvu is an absolute link: $link" ;; esac
+[ "$(readlink -f "$lib/pdf2djvu/pdf2djvu")" = "$(readlink -f /usr/bin/pdf2djvu)" ] ||
+  fail "pdf2djvu/pdf2djvu leads to $link"
 for name in quennivar quennivar-convert; do
   [ "$(readlink "$prefix/bin/$name")" = "../lib/quennivar/$name" ] || fail "bin/$name link"
   [ "$(readlink -f "$prefix/bin/$name")" = "$(readlink -f "$lib/$name")" ] ||
@@ -35,6 +36,7 @@ done
 
 # The desktop's files.
 [ -f "$prefix/share/applications/quennivar.desktop" ] || fail "desktop entry"
+[ -f "$prefix/share/metainfo/com.example.quennivar.metainfo.xml" ] || fail "AppStream metainfo"
 for size in 16 22 24 32 48 64 128 256; do
   icon=$prefix/share/icons/hicolor/${size}x$size/apps/quennivar.png
   # A PNG's width and height are the big-endian words at bytes 16 and 20.
@@ -56,21 +58,6 @@ registry=$lib/machine-registry.sqlite3
 [ "$(od -An -tu1 -j18 -N2 "$registry" | tr -s ' ')" = " 1 1" ] || fail "$registry is in WAL mode"
 
 # A user with a fresh home, no registry of their own and nothing set up.
-home=$work/home
-out=$work/out
-runtime=$work/run
-mkdir -p "$home" "$out" "$runtime"
-chmod 700 "$runtime"
-as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  chown 65534:65534 "$home" "$out" "$runtime"
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-fresh_user() {
-  "${as_user[@]}" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" \
-    XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime" "$@"
-}
-
 [ "$(fresh_user "$lib/quennivar-printers" list)" = $'Velmarist PDF Writer\tCPW2:' ] ||
   fail "the virtual printer is not listed for the fresh user"
 
