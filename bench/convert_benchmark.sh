@@ -62,8 +62,9 @@ run_ours() {  # NAME ARGS...
   "$@" >"$work/$name.log" 2>&1 || true
   eval "${name}_s=$(since "$start")"
 }
-run_ours jobs_default "$prog/quennivar-convert" -q -o "$work/jobs_default" "$work"/in/*
-run_ours jobs_1 "$prog/quennivar-convert" -q -j 1 -o "$work/jobs_1" "$work"/in/*
+# -v: the run's CPU time is printed only then (the log also gets pdf2djvu's output).
+run_ours jobs_default "$prog/quennivar-convert" -v -o "$work/jobs_default" "$work"/in/*
+run_ours jobs_1 "$prog/quennivar-convert" -v -j 1 -o "$work/jobs_1" "$work"/in/*
 run_ours window "$build/bench/quennivar_window_run_benchmark" "$prog" "$work/in" "$work/window"
 
 line() {  # LABEL SECONDS FOLDER
