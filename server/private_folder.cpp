@@ -107,10 +107,15 @@ PrivateFolder::PrivateFolder() {
                               QStringLiteral("%1-XXXXXX").arg(QCoreApplication::applicationPid()));
         if (!mkdtemp(templ.data())) continue;
         path_ = QFile::decodeName(templ);
-        lockFd_ = ::open(QFile::encodeName(path_ + QLatin1String(kLockName)).constData(),
+        // Locked under another name first and then renamed: a sweeper never finds the lock file
+        // unlocked while its server lives.
+        const QByteArray lock = QFile::encodeName(path_ + QLatin1String(kLockName));
+        lockFd_ = ::open((lock + ".new").constData(),
                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) == 0 && QDir().mkpath(profile()) &&
-            QDir().mkpath(temp()) && QDir().mkpath(documents()) && QDir().mkpath(printing()))
+        if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) == 0 &&
+            ::rename((lock + ".new").constData(), lock.constData()) == 0 &&
+            QDir().mkpath(profile()) && QDir().mkpath(temp()) && QDir().mkpath(documents()) &&
+            QDir().mkpath(printing()))
             return;
         QDir(path_).removeRecursively();
         if (lockFd_ >= 0) ::close(lockFd_);

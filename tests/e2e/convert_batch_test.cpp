@@ -73,6 +73,7 @@ class ConvertBatchTest : public ::testing::Test {
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TMPDIR", dir_.filePath("tmp"));
+        env.insert("XDG_CACHE_HOME", dir_.filePath("cache"));  // the servers' private folders
         return env;
     }
 
@@ -165,6 +166,8 @@ TEST_F(ConvertBatchTest, AfterKillNineTheNextRunLeavesOnlyCompleteResults) {
     EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
     expectOnlyCompleteResults(documents.size());
     EXPECT_EQ(tmpEntries(), QStringList{});
+    EXPECT_EQ(QDir(dir_.filePath("cache/quennivar")).entryList({"wordserver-*"}, QDir::Dirs),
+              QStringList{});
     EXPECT_EQ(QDir(RotFolder())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{});
