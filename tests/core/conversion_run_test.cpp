@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "base/app_title.h"
 #include "base/error_report.h"
 #include "conversion_run_fixture.h"
 #include "convert/conversion_run.h"
 #include "convert/pdf_writer_record.h"
+#include "fs/hidden_temporary_path.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
 #include "platform/settings_store.h"
@@ -341,4 +343,27 @@ TEST_F(ConversionRunTest, AResultThatWouldReplaceADocumentOfTheListFailsAndTouch
             for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
                 EXPECT_FALSE(name.startsWith(".quennivar-")) << name.toStdString();
     }
+}
+
+// What a killed run left in the output folder and the temporary folder goes before the run
+// writes there; a live run's temporary file, and its mark, stay.
+TEST_F(ConversionRunTest, WhatAKilledRunLeftGoesAndALiveRunsFilesStay) {
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    write(out + "/.quennivar-0000000000abc.pdf");   // no mark: its owner has ended
+    write(out + "/.quennivar-0000000000def.lock");  // a mark nobody holds
+    write(out + "/.quennivar-0000000000def.djvu");
+    const QString scratch = QDir::tempPath() + "/quennivar-pdf2djvu-Ab12Cd";
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const HiddenTemporary live(out, ".pdf");  // held by this process, so alive
+    write(live.path());
+    const QString liveName = QFileInfo(live.path()).fileName();
+
+    host.files.Add(source("a.doc"));
+    run();
+
+    EXPECT_EQ(outFiles(), (QStringList{liveName.chopped(4) + ".lock", liveName, "a.djvu"}));
+    EXPECT_FALSE(QFileInfo::exists(scratch));
 }
