@@ -1,14 +1,17 @@
 // The window ends on SIGTERM (a desktop logout), SIGHUP (a closed terminal) and SIGINT (Ctrl-C)
 // as it does when it is closed: its word-processor server ends, and the server's private folder,
-// LibreOffice's pipes and the window's mark in the running-object table go with them.
+// LibreOffice's pipes and the window's mark in the running-object table go with them. Its start
+// removes what killed runs left in the temporary folder and the running-object table.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -68,6 +71,18 @@ TEST_P(WindowStopSignals, EndTheProgramAsClosingTheWindowDoes) {
     environment.insert("TMPDIR", temp);
     environment.insert("QT_QPA_PLATFORM", "offscreen");
 
+    // Left by killed runs: a converter's scratch folder and the mark of an ended creator. The
+    // window's start removes them.
+    const QString scratch = temp + "/quennivar-pdf2djvu-Zz99Yy";
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    ASSERT_TRUE(EnsureRotFolder());
+    const QString deadMark = RotFolder() + QString("/creator.%1").arg(ended);
+    QFile(deadMark).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFileInfo::exists(deadMark));
+
     QProcess window;
     window.setProcessEnvironment(environment);
     window.start(QN_PROGRAM_DIR "/quennivar", {});
@@ -86,6 +101,8 @@ TEST_P(WindowStopSignals, EndTheProgramAsClosingTheWindowDoes) {
     ASSERT_FALSE(descendants.isEmpty());
     QStringList sockets;
     for (pid_t pid : descendants) sockets += SocketPathsOf(pid);
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_FALSE(QFileInfo::exists(deadMark));
     ASSERT_FALSE(entries(RotFolder()).isEmpty()) << "the window marks itself as a creator";
 
     ::kill(pid_t(window.processId()), GetParam());
