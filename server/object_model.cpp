@@ -55,6 +55,7 @@ constexpr PrintArgument kPrintArguments[] = {
     {"Collate", Variant::Type::Bool},
     {"Background", Variant::Type::Bool},
     {"PrintToFile", Variant::Type::Bool},
+    {"OutputFileName", Variant::Type::String},
     {"PrintZoomColumn", Variant::Type::Int16},
     {"PrintZoomRow", Variant::Type::Int16},
     {"PrintZoomPaperWidth", Variant::Type::Int16},
@@ -239,8 +240,17 @@ void ObjectModel::printOut(const wire::Request& request) {
     if (value("Range").toInt32() != 0 || value("Item").toInt32() != 0 ||
         value("PageType").toInt32() != 0 || !value("Pages").toString().isEmpty())
         throw printRefused(QStringLiteral("Only the whole document can be printed"));
-    if (value("PrintToFile").toBool() || !value("fileName").toString().isEmpty())
-        throw printRefused(QStringLiteral("Printing to a file is not supported"));
+    if (!value("fileName").toString().isEmpty())
+        throw printRefused(
+            QStringLiteral("Printing another document than the active one is not "
+                           "supported"));
+    // A print to a file names its own output, so it does not depend on the shared record.
+    const bool toFile = value("PrintToFile").toBool();
+    const QString outputFile = value("OutputFileName").toString();
+    if (toFile && outputFile.isEmpty())
+        throw printRefused(QStringLiteral("Printing to a file needs an OutputFileName"));
+    if (!toFile && !outputFile.isEmpty())
+        throw printRefused(QStringLiteral("An OutputFileName is used only with PrintToFile"));
     if (value("PrintZoomColumn").toInt16() > 1 || value("PrintZoomRow").toInt16() > 1 ||
         value("PrintZoomPaperWidth").toInt16() != 0 || value("PrintZoomPaperHeight").toInt16() != 0)
         throw printRefused(QStringLiteral("Zoomed printing is not supported"));
@@ -271,9 +281,12 @@ void ObjectModel::printOut(const wire::Request& request) {
     instance_->job.wait();
     auto lo = instance_->documents.back().lo;
     LoEngine* engine = &engine_;
-    auto work = [engine, lo] {
-        PrintToVirtualPrinter(engine->printFolder(),
-                              [&](const QString& path) { engine->exportPdf(*lo, path); });
+    std::optional<QString> target;
+    if (toFile) target = outputFile;
+    auto work = [engine, lo, target] {
+        PrintToVirtualPrinter(
+            engine->printFolder(), [&](const QString& path) { engine->exportPdf(*lo, path); },
+            target);
     };
     if (background)
         instance_->job.startInBackground(std::move(work));

@@ -84,12 +84,18 @@ Redirection ReadRedirection() {
 }
 
 void PrintToVirtualPrinter(const QString& workFolder,
-                           const std::function<void(const QString& path)>& render) {
+                           const std::function<void(const QString& path)>& render,
+                           const std::optional<QString>& outputFile) {
     Redirection redirection;
-    try {
-        redirection = ReadRedirection();
-    } catch (const RuntimeError& e) {
-        throw printFailed(QStringLiteral("its settings cannot be read (%1)").arg(e.description()));
+    if (outputFile) {
+        redirection = {true, *outputFile};
+    } else {
+        try {
+            redirection = ReadRedirection();
+        } catch (const RuntimeError& e) {
+            throw printFailed(
+                QStringLiteral("its settings cannot be read (%1)").arg(e.description()));
+        }
     }
     if (!redirection.redirected)
         throw RuntimeError(errc::kNoOutputFile, QString::fromLatin1(kNoOutputFileText));

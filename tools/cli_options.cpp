@@ -17,6 +17,7 @@ struct Options {
     QCommandLineOption help{{"h", "help"}, ""};
     QCommandLineOption version{"version", ""};
     QCommandLineOption jobs{{"j", "jobs"}, "", "N"};
+    QCommandLineOption renderJobs{"render-jobs", "", "N"};
     QCommandLineOption outputFolder{{"o", "output-folder"}, "", "DIR"};
     QCommandLineOption besideSource{"beside-source", ""};
     QCommandLineOption extension{"extension", "", "EXT"};
@@ -42,9 +43,10 @@ ParsedCommandLine BadUsage(const QString& problem) {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
     Options o;
     QCommandLineParser parser;
-    const QList<QCommandLineOption> all{o.help,         o.version,   o.jobs,         o.outputFolder,
-                                        o.besideSource, o.extension, o.skipExisting, o.quiet,
-                                        o.verbose,      o.report,    o.force,        o.timeout};
+    const QList<QCommandLineOption> all{o.help,         o.version,      o.jobs,      o.renderJobs,
+                                        o.outputFolder, o.besideSource, o.extension, o.skipExisting,
+                                        o.quiet,        o.verbose,      o.report,    o.force,
+                                        o.timeout};
     parser.addOptions(all);
     if (const QString error = OptionError(arguments, all); !error.isEmpty()) return BadUsage(error);
     // The parser takes the program name first.
@@ -71,6 +73,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
         if (!ok || options.jobs < 1)
             return BadUsage(QStringLiteral("--jobs takes a whole number of at least 1, not \"%1\"")
                                 .arg(parser.value(o.jobs)));
+    }
+    if (parser.isSet(o.renderJobs)) {
+        bool ok = false;
+        options.renderJobs = parser.value(o.renderJobs).toInt(&ok);
+        if (!ok || options.renderJobs < 1)
+            return BadUsage(
+                QStringLiteral("--render-jobs takes a whole number of at least 1, not \"%1\"")
+                    .arg(parser.value(o.renderJobs)));
     }
     options.besideSource = parser.isSet(o.besideSource);
     if (parser.isSet(o.outputFolder)) {
@@ -119,6 +129,12 @@ QString HelpText() {
                "Options (the last of a repeated one wins):\n"
                "  -j, --jobs N             run up to N pdf2djvu conversions at once\n"
                "                           (default: the number of CPUs)\n"
+               "      --render-jobs N      render up to N documents at once, each in a\n"
+               "                           LibreOffice of its own (default: enough to keep\n"
+               "                           the conversions fed: about a sixth of the CPUs,\n"
+               "                           rounded up, plus one, no more than the CPUs,\n"
+               "                           each taking about 200 MB, within a quarter of\n"
+               "                           the memory)\n"
                "      --extension EXT      in folders, take the files ending in .EXT instead\n"
                "                           of the Word documents; * takes every file\n"
                "      --skip-existing      leave a complete DjVu that is already there\n"

@@ -8,6 +8,7 @@ namespace qn::cli {
 
 struct CliOptions {
     int jobs = 1;
+    int renderJobs = 0;    // 0: DefaultRenderJobs() for this machine
     QString outputFolder;  // empty with --beside-source
     bool besideSource = false;
     QString extension;  // empty: the open dialog's "Word Documents"; "*": every file

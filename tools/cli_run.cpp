@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -13,6 +14,7 @@
 #include "cli_signals.h"
 #include "cli_tally.h"
 #include "convert/conversion_run.h"
+#include "convert/render_jobs.h"
 #include "platform/exit_cleanup.h"
 
 namespace qn::cli {
@@ -22,6 +24,9 @@ namespace {
 BatchOptions EngineOptions(const CliOptions& options, const QString& programFolder) {
     BatchOptions engine;
     engine.jobs = options.jobs;
+    engine.renderJobs = options.renderJobs > 0
+                            ? options.renderJobs
+                            : DefaultRenderJobs(QThread::idealThreadCount(), PhysicalMemoryBytes());
     engine.programFolder = programFolder;
     engine.converterTimeoutSeconds = options.converterTimeoutSeconds > 0
                                          ? options.converterTimeoutSeconds

@@ -6,13 +6,14 @@
 #include <QHash>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <map>
 
 #include "convert/converter_command.h"
 #include "convert/converter_job.h"
 #include "convert/djvu_structure.h"
-#include "convert/pdf_writer_record.h"
+#include "convert/pdf_writer_record.h"  // the printer's name
 #include "convert/render_job.h"
 #include "convert/run_result_names.h"
 #include "convert/word1.h"
@@ -20,7 +21,6 @@
 #include "fs/hidden_temporary_path.h"
 #include "fs/path_helpers.h"
 #include "platform/exit_cleanup.h"
-#include "platform/print_lock.h"
 #include "platform/running_objects.h"
 #include "platform/server_pool.h"
 
@@ -31,6 +31,7 @@ class BatchEngine::Impl {
     Impl(BatchEngine& engine, QList<BatchDocument> documents, BatchOptions options)
         : engine_(engine), options_(std::move(options)) {
         options_.jobs = std::max(1, options_.jobs);
+        options_.renderJobs = std::max(1, options_.renderJobs);
         // Names are settled in list order before the run, so the pipeline's finishing order
         // cannot change which document gets which name.
         RunResultNames names;
@@ -62,6 +63,12 @@ class BatchEngine::Impl {
         // Read once per run: every document's render would read the printer list again.
         printer_ = ActivePrinterFor(kPdfWriterName);
         for (int i = 0; i < int(entries_.size()); ++i) toRender_.push_back(i);
+        if (options_.largestFirst) {
+            std::vector<qint64> sizes;
+            for (const Entry& entry : entries_) sizes.push_back(QFileInfo(entry.doc.source).size());
+            std::stable_sort(toRender_.begin(), toRender_.end(),
+                             [&](int a, int b) { return sizes[a] > sizes[b]; });
+        }
         QTimer::singleShot(0, &engine_, [this] { schedule(); });
     }
 
@@ -72,28 +79,27 @@ class BatchEngine::Impl {
         converting_.clear();  // each job kills its converter and removes its files
         for (int index : rendered_) entries_[index].pdfName.reset();
         rendered_.clear();
-        // Ending the servers makes a call in flight fail at once; the render job then unwinds
-        // and reports, and only then is the stop complete. A job between calls ends here.
+        // Ending the servers makes a call in flight fail at once; each render job in a call
+        // then unwinds and reports, and only then is the stop complete. A job between calls
+        // ends here.
         ServerPool::instance().terminateAll();
-        if (render_ && !render_->inCall()) render_.reset();
-        if (!render_) completeStop();
+        for (auto it = renders_.begin(); it != renders_.end();) {
+            if (it->second->inCall()) {
+                ++it;
+                continue;
+            }
+            entries_[it->first].pdfName.reset();
+            it = renders_.erase(it);
+        }
+        if (renders_.empty()) completeStop();
     }
 
     void completeStop() {
         for (Entry& entry : entries_) entry.pdfName.reset();
-        resetRecord();
         QTimer::singleShot(0, &engine_, [this] { Q_EMIT engine_.finished(); });
     }
 
     int total() const { return int(entries_.size()); }
-
-    // Leaves the printer's record neutral, as the window's run does; while another run holds
-    // the lock the record is that run's.
-    static void resetRecord() {
-        PrintLock lock;
-        if (!lock.tryLock()) return;
-        if (PdfWriterRedirected()) ResetPdfWriter();
-    }
 
   private:
     struct Entry {
@@ -105,19 +111,22 @@ class BatchEngine::Impl {
         QElapsedTimer clock;
     };
 
-    // Starts what may start now: the next render while fewer than jobs + 1 PDFs are on disk
-    // (rendered, waiting or being converted), and a converter for each rendered PDF while a
-    // worker is free.
+    // Starts what may start now: a converter for each rendered PDF while a worker is free, and
+    // the next renders while fewer than renderJobs run and fewer than jobs + renderJobs PDFs
+    // are on disk (being rendered, waiting or being converted).
     void schedule() {
-        if (stopped_) return;
+        if (stopped_ || scheduling_) return;
+        // A render's first call runs events: a nested schedule() would start past the bounds.
+        scheduling_ = true;
         while (!rendered_.empty() && int(converting_.size()) < options_.jobs) startConverter();
-        if (!render_ && !toRender_.empty() &&
-            int(rendered_.size() + converting_.size()) <= options_.jobs)
+        while (!stopped_ && !toRender_.empty() && int(renders_.size()) < options_.renderJobs &&
+               int(renders_.size() + rendered_.size() + converting_.size()) <
+                   options_.jobs + options_.renderJobs)
             startRender();
-        if (!render_ && toRender_.empty() && rendered_.empty() && converting_.empty() &&
-            !finished_) {
+        scheduling_ = false;
+        if (!stopped_ && renders_.empty() && toRender_.empty() && rendered_.empty() &&
+            converting_.empty() && !finished_) {
             finished_ = true;
-            resetRecord();
             Q_EMIT engine_.finished();
         }
     }
@@ -146,25 +155,26 @@ class BatchEngine::Impl {
                 return QTimer::singleShot(0, &engine_, [this] { schedule(); });
             }
         }
-        render_ = std::make_unique<RenderJob>(
+        auto job = std::make_unique<RenderJob>(
             entry.doc.source, entry.pdf,
-            RenderLimits{printer_, options_.printSeconds, options_.pdfWaitSeconds,
-                         options_.lockWaitSeconds});
-        QObject::connect(render_.get(), &RenderJob::rendered, &engine_, [this, index] {
-            renderEnded();
+            RenderLimits{printer_, options_.printSeconds, options_.pdfWaitSeconds});
+        RenderJob* raw = job.get();
+        QObject::connect(raw, &RenderJob::rendered, &engine_, [this, index] {
+            renderEnded(index);
             if (stopped_) return stopAfterRender(index);
             rendered_.push_back(index);
             schedule();
         });
-        QObject::connect(render_.get(), &RenderJob::failed, &engine_,
+        QObject::connect(raw, &RenderJob::failed, &engine_,
                          [this, index](FailureKind kind, const QString& reason) {
-                             renderEnded();
+                             renderEnded(index);
                              if (stopped_) return stopAfterRender(index);
                              noteLostFolder(index, kind);
                              report(index, DocumentStatus::Failed, 0, reason, kind);
                              schedule();
                          });
-        render_->start();
+        renders_.emplace(index, std::move(job));
+        raw->start();
     }
 
     static QString outputFolderOf(const Entry& entry) {
@@ -195,7 +205,12 @@ class BatchEngine::Impl {
     }
 
     // The job signalled from inside its own call: delete it once that call has returned.
-    void renderEnded() { retire(render_.release()); }
+    void renderEnded(int index) {
+        const auto it = renders_.find(index);
+        if (it == renders_.end()) return;
+        retire(it->second.release());
+        renders_.erase(it);
+    }
 
     // Deleted once back in the event loop; owned by the engine until then, so a run whose loop
     // ends first does not leak it.
@@ -204,16 +219,16 @@ class BatchEngine::Impl {
         job->deleteLater();
     }
 
-    // The render job that was in a call when the run stopped has unwound.
+    // A render job that was in a call when the run stopped has unwound.
     void stopAfterRender(int index) {
         entries_[index].pdfName.reset();
-        completeStop();
+        if (renders_.empty()) completeStop();
     }
 
     // A core must not idle behind the last long document: when nothing is left to render, the
     // PDFs still waiting share the free workers between them through pdf2djvu's own threads.
     int convertThreads() const {
-        if (render_ || !toRender_.empty()) return 1;
+        if (!renders_.empty() || !toRender_.empty()) return 1;
         const int free = options_.jobs - int(converting_.size());
         return std::max(1, free / std::max<int>(1, int(rendered_.size())));
     }
@@ -276,12 +291,13 @@ class BatchEngine::Impl {
     std::vector<Entry> entries_;
     std::deque<int> toRender_;
     QHash<QString, FailureKind> lostFolders_;  // output folders that take no more results
-    std::unique_ptr<RenderJob> render_;
+    std::map<int, std::unique_ptr<RenderJob>> renders_;
     std::deque<int> rendered_;  // PDFs waiting for a worker
     std::map<int, std::unique_ptr<ConverterJob>> converting_;
     QByteArray output_;  // the converter output of the result being reported
     bool stopped_ = false;
     bool finished_ = false;
+    bool scheduling_ = false;
 };
 
 BatchEngine::BatchEngine(QList<BatchDocument> documents, BatchOptions options, QObject* parent)

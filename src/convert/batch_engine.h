@@ -1,10 +1,11 @@
 #pragma once
 // The batch engine of the command line: a pipeline of two stages, driven by child-process
 // signals and timers on the caller's event loop.
-//   render:    the word-processor server opens document k+1, prints it to the virtual printer
-//              and quits it, through the same automation calls as the window's run;
-//   convert:   pdf2djvu converts documents k, k-1, ... on up to `jobs` workers at once.
-// At most jobs + 1 intermediate PDFs wait on disk. Results appear whole or not at all: the
+//   render:    up to `renderJobs` word-processor instances at once, each in a server process of
+//              its own, open the next documents, print each to its own PDF file on the virtual
+//              printer and quit; the per-user record and print lock stay the window run's;
+//   convert:   pdf2djvu converts the rendered PDFs on up to `jobs` workers at once.
+// At most jobs + renderJobs intermediate PDFs are on disk. Results appear whole or not at all: the
 // converter writes a hidden temporary file that is checked before it takes its final name.
 
 #include <QList>
@@ -23,12 +24,13 @@ struct BatchDocument {
 
 struct BatchOptions {
     int jobs = 1;                        // converter workers
+    int renderJobs = 1;                  // word-processor instances rendering at once
     QString programFolder;               // holds pdf2djvu/pdf2djvu
     int converterTimeoutSeconds = 1800;  // per document
     int printSeconds = 600;              // spooling bound
     int pdfWaitSeconds = 60;             // the PDF must appear within this after spooling
-    int lockWaitSeconds = 300;           // waiting for another run's hold on the printer
     bool skipExisting = false;           // leave a complete DjVu that is already there
+    bool largestFirst = false;           // render the largest files first (by size)
 };
 
 enum class DocumentStatus { Converted, Failed, Skipped };

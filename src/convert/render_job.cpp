@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
 #include "convert/word_processor_failure.h"
 #include "fs/output_folder_state.h"
@@ -57,15 +56,11 @@ void RenderJob::openDocument() {
     if (over_) return;
     instance_ = OpenDocument(source_);
     instance_->put("ActivePrinter", limits_.printer);
-    waiting_ = Wait::Lock;
-    waitStartedMs_ = nowMs();
-    poll();
-    if (!over_ && waiting_ == Wait::Lock) poll_.start(kQuickPollMs);
+    print();
 }
 
 void RenderJob::print() {
-    RedirectPdfWriter(pdf_, source_);
-    instance_->call("PrintOut", {}, PrintOutArguments());
+    instance_->call("PrintOut", {}, PrintOutToFileArguments(pdf_));
     waiting_ = Wait::Spooling;
     waitStartedMs_ = nowMs();
     poll_.start(kQuickPollMs);
@@ -78,15 +73,6 @@ void RenderJob::poll() {
     if (poll_.interval() != interval) poll_.setInterval(interval);
     switch (waiting_) {
         case Wait::None:
-            return;
-        case Wait::Lock:
-            if (lock_.tryLock()) return print();
-            if (!lock_.error().isEmpty()) return fail({FailureKind::Other, lock_.error()});
-            if (waited >= qint64(limits_.lockWaitSeconds) * 1000)
-                return fail({FailureKind::TimedOut,
-                             QString("another conversion kept the virtual printer busy for %1 "
-                                     "seconds")
-                                 .arg(limits_.lockWaitSeconds)});
             return;
         case Wait::Spooling:
             if (instance_->get("Application")
@@ -117,7 +103,6 @@ void RenderJob::poll() {
 void RenderJob::done() {
     poll_.stop();
     waiting_ = Wait::None;
-    lock_.unlock();  // the PDF is complete: the record may be rewritten by anyone
     try {
         instance_->call("Quit", {}, {{"Savechanges", qint32(0)}});
     } catch (const RuntimeError&) {
@@ -146,7 +131,6 @@ void RenderJob::abandon() {
     waiting_ = Wait::None;
     over_ = true;
     instance_.reset();  // an instance dropped without Quit is ended by its server
-    lock_.unlock();
     if (!handedOver_) {
         QFile::remove(pdf_);
         KeepAtExit(pdf_);

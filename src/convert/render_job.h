@@ -1,8 +1,8 @@
 #pragma once
-// The render stage for one document: a word-processor instance opens it, prints it to the
-// virtual printer under the per-user print lock, and quits. The calls are the window run's;
-// the waits between them (the lock, spooling, the PDF) are timers, so the caller's event loop
-// keeps serving the converter workers.
+// The render stage for one document: a word-processor instance opens it, prints it to a file
+// on the virtual printer (the print names its own PDF, so it needs neither the per-user record
+// nor the print lock, and several renders run at once on their own servers), and quits. The
+// waits (spooling, the PDF) are timers, so the caller's event loop keeps serving the others.
 
 #include <QObject>
 #include <QString>
@@ -11,7 +11,6 @@
 
 #include "platform/dispatch.h"
 #include "platform/failure_kind.h"
-#include "platform/print_lock.h"
 
 namespace qn {
 
@@ -19,7 +18,6 @@ struct RenderLimits {
     QString printer;  // the virtual printer's text, "<device> on <port>"
     int printSeconds = 600;
     int pdfWaitSeconds = 60;
-    int lockWaitSeconds = 300;
 };
 
 class RenderJob : public QObject {
@@ -29,7 +27,7 @@ class RenderJob : public QObject {
     ~RenderJob() override;
 
     void start();
-    // Drops the instance and the lock; nothing more is signalled. Removes the PDF if it came
+    // Drops the instance; nothing more is signalled. Removes the PDF if it came
     // before it was handed over with rendered().
     void abandon();
 
@@ -43,7 +41,7 @@ class RenderJob : public QObject {
     void failed(qn::FailureKind kind, const QString& reason);
 
   private:
-    enum class Wait { None, Lock, Spooling, Pdf };
+    enum class Wait { None, Spooling, Pdf };
 
     void openDocument();
     void print();
@@ -58,7 +56,6 @@ class RenderJob : public QObject {
     QString pdf_;
     RenderLimits limits_;
     std::optional<Dispatch> instance_;
-    PrintLock lock_;
     QTimer poll_;
     Wait waiting_ = Wait::None;
     qint64 waitStartedMs_ = 0;

@@ -76,6 +76,14 @@ QList<NamedArg> PrintOutArguments(bool background) {
     };
 }
 
+QList<NamedArg> PrintOutToFileArguments(const QString& pdfPath) {
+    QList<NamedArg> arguments = PrintOutArguments();
+    for (NamedArg& argument : arguments)
+        if (argument.name == QLatin1String("PrintToFile")) argument.value = true;
+    arguments.append({"OutputFileName", pdfPath});
+    return arguments;
+}
+
 void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds,
                       const QString& document) {
     RedirectPdfWriter(pdfPath, document);

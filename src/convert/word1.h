@@ -18,6 +18,10 @@ Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& 
 
 // The fourteen named arguments of PrintOut, in order and with their types.
 QList<NamedArg> PrintOutArguments(bool background = true);
+// The same print to a file: PrintToFile true and OutputFileName `pdfPath`, which the virtual
+// printer writes in place of the redirection record's path. Such prints need neither the record
+// nor the print lock.
+QList<NamedArg> PrintOutToFileArguments(const QString& pdfPath);
 
 // Redirects the virtual printer to `pdfPath`, prints the active document in the background and
 // waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`. When

@@ -15,10 +15,11 @@ ParsedCommandLine Parse(const QStringList& arguments, int cpus = 4) {
 TEST(CliOptions, EveryOptionSetsItsField) {
     const ParsedCommandLine p =
         Parse({"-j", "3", "-o", "/out", "--extension", "rtf", "--skip-existing", "-q", "--report",
-               "r.tsv", "--force", "a.doc", "dir"});
+               "r.tsv", "--force", "--render-jobs", "2", "a.doc", "dir"});
     ASSERT_EQ(p.action, ParsedCommandLine::Action::Run) << p.problem.toStdString();
     const CliOptions& o = p.options;
     EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.renderJobs, 2);
     EXPECT_EQ(o.outputFolder, "/out");
     EXPECT_FALSE(o.besideSource);
     EXPECT_EQ(o.extension, "rtf");
@@ -39,6 +40,7 @@ TEST(CliOptions, DefaultsLongFormsAndAttachedValues) {
     EXPECT_TRUE(p.options.verbose);
     EXPECT_FALSE(p.options.skipExisting);
     EXPECT_EQ(p.options.converterTimeoutSeconds, 0) << "the stored ConverterTimeout";
+    EXPECT_EQ(p.options.renderJobs, 0) << "the machine's default";
 
     EXPECT_EQ(Parse({"--beside-source", "x"}, 0).options.jobs, 1) << "no CPU count known";
     const ParsedCommandLine forms = Parse({"-j2", "--output-folder=/o", "x", "--", "-q"});
@@ -63,6 +65,9 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
         {{"--beside-source", "-j", "-2", "x"}, "at least 1"},
         {{"--beside-source", "-j", "two", "x"}, "at least 1, not \"two\""},
         {{"--beside-source", "-j"}, "option requires an argument -- 'j'"},
+        {{"--beside-source", "--render-jobs", "0", "x"}, "--render-jobs takes a whole number"},
+        {{"--beside-source", "--render-jobs=many", "x"}, "at least 1, not \"many\""},
+        {{"--beside-source", "x", "--render-jobs"}, "option '--render-jobs' requires an argument"},
         {{"--beside-source", "x", "-qo"}, "option requires an argument -- 'o'"},
         {{"--beside-source", "x", "--report"}, "option '--report' requires an argument"},
         {{"--beside-source", "--quiet=yes", "x"}, "option '--quiet' doesn't allow an argument"},
@@ -127,7 +132,7 @@ TEST(CliOptions, TheHelpNamesEveryOptionTheParserTakes) {
     for (const char* option :
          {"-h, --help", "--version", "-j, --jobs N", "-o, --output-folder DIR", "--beside-source",
           "--extension EXT", "--skip-existing", "-q, --quiet", "-v, --verbose", "--report FILE",
-          "--force", "--timeout SECONDS"})
+          "--force", "--timeout SECONDS", "--render-jobs N"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_TRUE(help.contains("ignored")) << "--force is a no-op and says so";
     for (const QString& line : help.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();

@@ -1,5 +1,6 @@
 // The pipelined engine for real: the automation server on LibreOffice, the virtual printer and
-// pdf2djvu on two workers, over good, encrypted and damaged documents.
+// pdf2djvu on two workers, over good, encrypted and damaged documents, on one word-processor
+// instance and on two at once.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 
 #include "convert/batch_engine.h"
 #include "convert/djvu_structure.h"
+#include "convert/pdf_writer_record.h"
 #include "platform/printer_list.h"
+#include "platform/registry.h"
 #include "platform/server_pool.h"
 #include "temp_registry.h"
 #include "word_server_setup.h"
@@ -36,10 +39,11 @@ QString djvuText(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-BatchOptions options(int jobs, bool skipExisting = false) {
+BatchOptions options(int jobs, bool skipExisting = false, int renderJobs = 1) {
     BatchOptions o;
     o.jobs = jobs;
     o.skipExisting = skipExisting;
+    o.renderJobs = renderJobs;
     return o;
 }
 
@@ -88,13 +92,15 @@ class BatchEngineTest : public ::testing::Test {
     }
     QString out(const QString& name) const { return out_.filePath(name); }
 
+    void expectMixedSetResults(int renderJobs);
+
     static QCoreApplication* app_;
     test::TempRegistry registry_;
     QTemporaryDir out_;
 };
 QCoreApplication* BatchEngineTest::app_ = nullptr;
 
-TEST_F(BatchEngineTest, MixedSetOnTwoWorkersGivesEveryResultOrItsReason) {
+void BatchEngineTest::expectMixedSetResults(int renderJobs) {
     struct Case {
         QString source;
         QString djvu;
@@ -114,7 +120,7 @@ TEST_F(BatchEngineTest, MixedSetOnTwoWorkersGivesEveryResultOrItsReason) {
     QList<BatchDocument> documents;
     for (const Case& c : cases) documents.append({c.source, out(c.djvu)});
 
-    const QList<DocumentResult> results = run(documents, options(2));
+    const QList<DocumentResult> results = run(documents, options(2, false, renderJobs));
 
     ASSERT_EQ(results.size(), cases.size());
     QStringList expected;
@@ -138,6 +144,18 @@ TEST_F(BatchEngineTest, MixedSetOnTwoWorkersGivesEveryResultOrItsReason) {
     }
     expected.sort();
     EXPECT_EQ(leftovers(), expected);  // no intermediate PDF, no temporary DjVu
+    // The pool starts a process only when none is idle: so many instances were live at once.
+    EXPECT_GE(ServerPool::instance().processIds().size(), renderJobs);
+    // Each print named its own PDF: the per-user record is the window run's alone.
+    EXPECT_FALSE(Registry().queryValue(PdfWriterKeyPath(), "OutputFile").has_value());
+}
+
+TEST_F(BatchEngineTest, MixedSetOnTwoWorkersGivesEveryResultOrItsReason) {
+    expectMixedSetResults(1);
+}
+
+TEST_F(BatchEngineTest, MixedSetRenderedOnTwoInstancesAtOnceGivesEveryResultOrItsReason) {
+    expectMixedSetResults(2);
 }
 
 TEST_F(BatchEngineTest, SkipExistingLeavesACompleteResultAndRedoesATruncatedOne) {

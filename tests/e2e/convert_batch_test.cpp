@@ -1,11 +1,13 @@
 // quennivar-convert as a batch tool: two runs at once through GNU parallel into one folder, a run
-// stopped with a signal, and a run killed outright that the next run cleans up after. Each
-// document carries a word of its own, so a swapped PDF shows.
+// stopped with a signal (also while two documents render at once), a run killed outright that the
+// next run cleans up after, and the window's run beside it. Each document carries a word of its
+// own, so a swapped PDF shows.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,11 +15,15 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "convert/conversion_run.h"
 #include "convert/djvu_structure.h"
+#include "convert/pdf_writer_record.h"
 #include "platform/printer_list.h"
+#include "platform/registry.h"
 #include "platform/running_objects.h"
 #include "process_probe.h"
 #include "temp_registry.h"
+#include "test_run_host.h"
 #include "word_server_setup.h"
 
 using namespace qn;
@@ -91,6 +97,13 @@ class ConvertBatchTest : public ::testing::Test {
         while (convert.state() == QProcess::Running && !seen() && !deadline.hasExpired())
             convert.waitForReadyRead(20);
         return seen();
+    }
+
+    int hiddenPdfsInOutput() const {
+        int count = 0;
+        for (const QString& name : outputEntries())
+            if (name.startsWith('.') && name.endsWith(".pdf")) ++count;
+        return count;
     }
 
     bool hiddenFileInOutput() const {
@@ -220,4 +233,73 @@ TEST_F(ConvertBatchTest, SigintSigtermAndSighupStopCleanlyWithTheSummarySoFar) {
         }
         EXPECT_EQ(tmpEntries(), QStringList{});
     }
+}
+
+TEST_F(ConvertBatchTest, SigtermWhileTwoDocumentsRenderLeavesNothingBehind) {
+    const QStringList documents = makeDocuments(6, 400);
+    QProcess convert;
+    convert.setProcessEnvironment(environment());
+    convert.start(
+        program("quennivar-convert"),
+        QStringList{"-q", "-j", "1", "--render-jobs", "2", "-o", dir_.filePath("out")} + documents);
+    ASSERT_TRUE(convert.waitForStarted());
+    const auto offices = [&] {
+        QList<pid_t> found;
+        for (pid_t child : test::ChildrenOf(pid_t(convert.processId())))
+            if (const pid_t office = test::OfficeOf(child)) found << office;
+        return found;
+    };
+    // Two renders under way: two PDFs named, each on a LibreOffice of its own.
+    ASSERT_TRUE(waitWhileRunning(
+        convert, [&] { return hiddenPdfsInOutput() == 2 && offices().size() == 2; }));
+    const QList<pid_t> running = offices();
+    ::kill(pid_t(convert.processId()), SIGTERM);
+    ASSERT_TRUE(convert.waitForFinished(120000));
+
+    EXPECT_EQ(convert.exitCode(), 143) << convert.readAllStandardError().toStdString();
+    for (pid_t office : running) EXPECT_TRUE(test::WaitUntilEnded(office, 30000)) << office;
+    for (const QString& name : outputEntries()) {
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+        EXPECT_TRUE(DjvuPageCount(dir_.filePath("out/" + name)).has_value()) << name.toStdString();
+    }
+    EXPECT_EQ(tmpEntries(), QStringList{});
+    EXPECT_EQ(QDir(dir_.filePath("cache/quennivar")).entryList({"wordserver-*"}, QDir::Dirs),
+              QStringList{});
+}
+
+// The window's run keeps the per-user record and lock while quennivar-convert renders on two
+// instances that name their own PDFs: no document gets another's PDF.
+TEST_F(ConvertBatchTest, AWindowRunBesideAConvertRunSwapsNoPdf) {
+    const QStringList documents = makeDocuments(10);
+    QProcess convert;
+    convert.setProcessEnvironment(environment());
+    convert.start(program("quennivar-convert"),
+                  QStringList{"-q", "-j", "2", "--render-jobs", "2", "-o", dir_.filePath("out")} +
+                      documents.mid(0, 6));
+    ASSERT_TRUE(convert.waitForStarted());
+    ASSERT_TRUE(waitWhileRunning(convert, [&] { return hiddenPdfsInOutput() > 0; }));
+
+    int argc = 1;
+    char name[] = "convert_batch_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const QString window = dir_.filePath("window");
+    QDir().mkpath(window);
+    test::TestRunHost host;
+    host.folderText = window + "/";
+    for (const QString& document : documents.mid(6)) host.files.Add(document);
+    ConversionRun(host).PushButton3_Click();
+
+    ASSERT_TRUE(convert.waitForFinished(600000));
+    EXPECT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    EXPECT_EQ(host.failed_, QStringList{});
+    for (int i = 0; i < documents.size(); ++i) {
+        const QString djvu =
+            QString("%1/doc%2.djvu").arg(i < 6 ? dir_.filePath("out") : window).arg(i);
+        EXPECT_TRUE(djvuText(djvu).contains(QString("word%1 ").arg(i))) << djvu.toStdString();
+    }
+    Registry registry;
+    EXPECT_EQ(registry.queryValue(PdfWriterKeyPath(), "OutputFile")->data, QByteArray());
+    EXPECT_EQ(registry.queryValue(PdfWriterKeyPath(), "BypassSaveAs")->data, QByteArray("0"));
+    EXPECT_EQ(tmpEntries(), QStringList{});
 }

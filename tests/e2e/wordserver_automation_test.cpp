@@ -17,6 +17,7 @@
 #include "param_name.h"
 #include "platform/automation_client.h"
 #include "platform/printer_list.h"
+#include "platform/registry.h"
 #include "platform/runtime_error.h"
 #include "platform/server_pool.h"
 #include "temp_registry.h"
@@ -282,6 +283,34 @@ TEST_F(WordServerTest, OnlyTheVirtualPrinterPrints) {
                      .isEmpty());
     EXPECT_EQ(word.get("ActivePrinter").toString(), kPaper);
     EXPECT_TRUE(outputEntries().isEmpty());
+}
+
+// A print to a file names its own PDF: the per-user record, pointing elsewhere, is neither read
+// nor changed, so renders in several processes never depend on it.
+TEST_F(WordServerTest, APrintToAFileWritesItsOwnPdfAndLeavesTheRecordAlone) {
+    const QString own = out_.filePath(QStringLiteral("own.pdf"));
+    const QString recorded = out_.filePath(QStringLiteral("recorded.pdf"));
+    Dispatch word = openDocument(corpus("pandoc__tables.docx"));
+    word.put("ActivePrinter", Variant(kVirtual));
+    WritePdfWriterRecord(recorded, "1");
+
+    word.call("PrintOut", {}, PrintOutToFileArguments(own));
+    EXPECT_EQ(waitForSpooling(word), 0);
+    EXPECT_EQ(pdfPages(own), 1);
+    EXPECT_EQ(outputEntries(), QStringList{QStringLiteral("own.pdf")});
+    EXPECT_EQ(Registry().queryValue(PdfWriterKeyPath(), QStringLiteral("OutputFile"))->data,
+              recorded.toUtf8());
+
+    // A print to a file without a name, or a name without a print to a file, prints nothing.
+    auto unnamed = PrintOutToFileArguments(QString());
+    auto notToFile = PrintOutToFileArguments(out_.filePath(QStringLiteral("x.pdf")));
+    for (NamedArg& argument : notToFile)
+        if (argument.name == QLatin1String("PrintToFile")) argument.value = Variant(false);
+    for (const auto& arguments : {unnamed, notToFile})
+        EXPECT_TRUE(errorOf([&] { word.call("PrintOut", {}, arguments); })
+                        .description()
+                        .contains(QStringLiteral("nothing was printed")));
+    EXPECT_EQ(outputEntries(), QStringList{QStringLiteral("own.pdf")});
 }
 
 TEST_F(WordServerTest, PrintOutChecksItsArguments) {
