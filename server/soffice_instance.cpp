@@ -76,7 +76,9 @@ QString SofficeInstance::printFolder() {
 QStringList SofficeInstance::sandboxCommand() {
     const SandboxSupport& support = ProbeSandbox();
     if (!support.usable()) {
-        if (SandboxRequired()) throw RuntimeError(errc::kEngineFailed, SandboxRefusal(support));
+        // Its own words, not a crash: it was never started.
+        if (SandboxRequired())
+            throw RuntimeError(errc::kEngineFailed, SandboxRefusal(support), FailureKind::Other);
         return {};
     }
     return SofficeSandboxCommand(support.program, folder_->path(), folder_->temp(),
@@ -198,7 +200,8 @@ QString SofficeInstance::admit(const QString& path) {
     throw RuntimeError(errc::kOpenFailed,
                        QStringLiteral("The document could not be opened: it could not be copied "
                                       "for LibreOffice's sandbox (%1) (%2)")
-                           .arg(why, path));
+                           .arg(why, path),
+                       FailureKind::Other);
 }
 
 void SofficeInstance::release(const QString& admitted) {
