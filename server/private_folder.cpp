@@ -160,6 +160,7 @@ void PrivateFolder::recordPipes(const QSet<QString>& paths) {
 
 void SweepAbandonedFolders() {
     for (const QString& base : baseFolders()) sweep(base);
+    RemoveOrphanedPipeLinks();
 }
 
 }  // namespace qn::server

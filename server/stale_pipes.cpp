@@ -92,6 +92,20 @@ void RemovePipeLinks(const QSet<QString>& paths) {
     }
 }
 
+void RemoveOrphanedPipeLinks() {
+    const QDir folder(kPipeFolder);
+    for (const QString& name : folder.entryList({prefix() + QLatin1Char('*')}, QDir::System)) {
+        const QString path = folder.filePath(name);
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st;
+        if (lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != getuid())
+            continue;
+        const QString target = QFileInfo(path).symLinkTarget();
+        if (!target.isEmpty() && !QFileInfo(QFileInfo(target).absolutePath()).isDir())
+            unlink(native.constData());
+    }
+}
+
 QSet<QString> RemoveStalePipes(const QSet<QString>& paths) {
     // Only LibreOffice's sockets of this user: a list read from a folder is not trusted further.
     const QString ours = kPipeFolder + QLatin1Char('/') + prefix();

@@ -20,6 +20,9 @@ bool LinkPipe(const QString& name, const QString& tmp);
 // Removes the links among `paths` that are ours, whoever still listens behind them: for a
 // sandboxed soffice just killed, which may take a moment to close its sockets.
 void RemovePipeLinks(const QSet<QString>& paths);
+// Removes the links of ours in /tmp whose sandbox folder is gone (their server was killed and its
+// private folder removed by someone else); a live server's link always has its folder.
+void RemoveOrphanedPipeLinks();
 // Removes each path that is one of this user's LibreOffice pipe sockets and that nobody listens
 // on; returns those of them somebody still listens on.
 QSet<QString> RemoveStalePipes(const QSet<QString>& paths);
