@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the tree as a packager would (dpkg-buildpackage, the
+# Builds the Debian package from a copy of the tree as the README says (dpkg-buildpackage, the
 # test suite neither built nor run), holds it to lintian (no error, no warning), checks its fields
 # and files with dpkg-deb, and converts a sample with the unpacked program as a user who never
 # ran any set-up (as nobody, when run as root).
@@ -24,7 +24,8 @@ if [ -d /usr/lib/ccache ]; then
   export PATH=/usr/lib/ccache:$PATH CCACHE_BASEDIR=$tree CCACHE_NOHASHDIR=true
 fi
 started=$SECONDS
-(cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
+# As the README has it: without the tests, and so without what only they need (-Pnocheck).
+(cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b -Pnocheck) \
   >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; fail dpkg-buildpackage; }
 echo "dpkg-buildpackage: $((SECONDS - started)) s"
 if grep -E '(^|/)tests/(core|widgets|e2e)_' "$work/build.log" | grep -q 'Linking'; then
