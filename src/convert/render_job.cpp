@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include "convert/word1.h"
 #include "convert/word_processor_failure.h"
@@ -54,7 +55,26 @@ void RenderJob::start() {
 
 void RenderJob::openDocument() {
     if (over_) return;
-    instance_ = OpenDocument(source_);
+    instance_ = NewWordInstance();
+    const Dispatch documents = instance_->get("Documents").toObject();
+    AutomationChannel* channel = documents.target()->channel();
+    if (!channel) {  // an in-process stand-in answers at once
+        documents.call("Open", {source_});
+        return opened();
+    }
+    openChannel_ = channel->shared_from_this();
+    QPointer<RenderJob> self(this);
+    openRequest_ =
+        channel->requestLater("call", documents.target()->remoteId(), "Open", {source_}, [self] {
+            if (self) self->guarded([&] { self->poll(); });
+        });
+    waiting_ = Wait::Open;
+    waitStartedMs_ = nowMs();
+    poll_.start(kPollMs);  // for the bound; its answer wakes the job at once
+}
+
+void RenderJob::opened() {
+    instance_->put("DisplayAlerts", false);
     instance_->put("ActivePrinter", limits_.printer);
     print();
 }
@@ -74,6 +94,15 @@ void RenderJob::poll() {
     switch (waiting_) {
         case Wait::None:
             return;
+        case Wait::Open: {
+            const bool overdue = waited >= CallTimeoutMs();
+            if (!overdue && openChannel_->isOpen() && !openChannel_->hasResponse(openRequest_))
+                return;
+            const auto channel = std::move(openChannel_);
+            waiting_ = Wait::None;
+            channel->finishRequest(openRequest_, overdue);
+            return opened();
+        }
         case Wait::Spooling:
             if (instance_->get("Application")
                     .toObject()

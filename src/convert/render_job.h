@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "platform/automation_channel.h"
 #include "platform/dispatch.h"
 #include "platform/failure_kind.h"
 
@@ -41,9 +42,10 @@ class RenderJob : public QObject {
     void failed(qn::FailureKind kind, const QString& reason);
 
   private:
-    enum class Wait { None, Spooling, Pdf };
+    enum class Wait { None, Open, Spooling, Pdf };
 
     void openDocument();
+    void opened();
     void print();
     void poll();
     void done();
@@ -56,6 +58,10 @@ class RenderJob : public QObject {
     QString pdf_;
     RenderLimits limits_;
     std::optional<Dispatch> instance_;
+    // The Open call in flight: sent without waiting, so that renders on other servers go on
+    // meanwhile instead of waiting inside it.
+    std::shared_ptr<AutomationChannel> openChannel_;
+    qint64 openRequest_ = 0;
     QTimer poll_;
     Wait waiting_ = Wait::None;
     qint64 waitStartedMs_ = 0;

@@ -47,9 +47,14 @@ bool answersAsWordProcessor(const RotEntry& entry) {
 }
 }  // namespace
 
-Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass) {
+Dispatch NewWordInstance() {
     Dispatch instance = createOurInstance();
     instance.put("DisplayAlerts", false);
+    return instance;
+}
+
+Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass) {
+    Dispatch instance = NewWordInstance();
     if (hourglass) hourglass();
     instance.get("Documents").toObject().call("Open", {documentPath});
     instance.put("DisplayAlerts", false);

@@ -12,6 +12,9 @@ namespace qn {
 
 inline constexpr const char* kWordProgId = "Word.Application";
 
+// A new word-processor instance of ours with no document yet, its alerts off, as OpenDocument
+// starts.
+Dispatch NewWordInstance();
 // A new word-processor instance with the document open. `hourglass` shows the busy pointer.
 // Instances made here are ours: IsWordRunning() does not count them, in any process.
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass = {});

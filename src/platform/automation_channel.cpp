@@ -96,6 +96,15 @@ void AutomationChannel::close() {
 
 void AutomationChannel::wakeWaiters() {
     for (QEventLoop* loop : std::as_const(waiters_)) loop->quit();
+    // Told from the event loop: the caller of a later request may be deep in another call.
+    for (auto it = later_.begin(); it != later_.end();) {
+        if (fd_ >= 0 && !arrived_.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QTimer::singleShot(0, [arrived = std::move(it.value())] { arrived(); });
+        it = later_.erase(it);
+    }
 }
 
 void AutomationChannel::breakDown() {
@@ -227,6 +236,50 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
     }
     const auto response =
         awaitResponse(request.id, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    return finish(request, response);
+}
+
+qint64 AutomationChannel::requestLater(const QString& op, qint64 obj, const QString& name,
+                                       const QList<Variant>& args, std::function<void()> arrived) {
+    auto self = shared_from_this();
+    if (fd_ < 0) throw rpc::serverUnavailable();
+    faulted_ = false;
+    wire::Request request;
+    request.id = nextId_++;
+    request.op = op;
+    request.obj = obj;
+    request.name = name;
+    for (const Variant& a : args) request.args.append(unbind(a));
+    const int bound = timeoutMs > 0 ? timeoutMs : g_callTimeoutMs;
+    if (!send(request, bound)) {
+        breakDown();
+        throw rpc::serverUnavailable();
+    }
+    ensureNotifier();
+    later_.insert(request.id, std::move(arrived));
+    laterRequests_.insert(request.id, request);
+    return request.id;
+}
+
+Variant AutomationChannel::finishRequest(qint64 id, bool timedOut) {
+    auto self = shared_from_this();
+    const wire::Request request = laterRequests_.take(id);
+    later_.remove(id);
+    std::optional<wire::Response> response;
+    if (auto it = arrived_.find(id); it != arrived_.end()) {
+        response = *it;
+        arrived_.erase(it);
+    } else if (!timedOut && fd_ >= 0) {
+        throw rpc::callFailed();  // asked before its answer came
+    }
+    return finish(request, response);
+}
+
+Variant AutomationChannel::finish(const wire::Request& request,
+                                  const std::optional<wire::Response>& response) {
+    const QString& op = request.op;
+    const qint64 obj = request.obj;
+    const QString& name = request.name;
     if (!response) {
         if (fd_ < 0 && !faulted_) throw rpc::serverUnavailable();
         // A server that talked nonsense was ended: to the document, it stopped unexpectedly.

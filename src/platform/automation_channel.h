@@ -63,6 +63,15 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     // channel. Throws the server's error, or the RPC errors when the server fails or hangs.
     Variant request(const QString& op, qint64 obj, const QString& name,
                     const QList<Variant>& args = {}, const QList<NamedArg>& named = {});
+    // The same request without waiting: `arrived` is told (from the event loop, never from
+    // inside this call) once its answer is there or the channel broke; finishRequest() then
+    // gives the result as request() would. Throws as request() does when it cannot be sent.
+    qint64 requestLater(const QString& op, qint64 obj, const QString& name,
+                        const QList<Variant>& args, std::function<void()> arrived);
+    // The result of a requestLater(); `timedOut` gives up on it as request() does past its bound.
+    Variant finishRequest(qint64 id, bool timedOut = false);
+    bool hasResponse(qint64 id) const { return arrived_.contains(id); }
+
     // The proxy of object `id`; one shared target per id, released once when the last goes.
     Dispatch object(qint64 id);
 
@@ -94,6 +103,7 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     void breakDown();
     void failProtocol();
     void wakeWaiters();
+    Variant finish(const wire::Request& request, const std::optional<wire::Response>& response);
     Variant bind(const Variant& value);
     Variant unbind(const Variant& value) const;
 
@@ -103,7 +113,9 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     qint64 nextId_ = 1;
     wire::MessageReader reader_;
     QHash<qint64, wire::Response> arrived_;
-    QSet<qint64> discard_;  // requests whose answers nobody waits for
+    QSet<qint64> discard_;                        // requests whose answers nobody waits for
+    QHash<qint64, std::function<void()>> later_;  // requestLater()s not yet answered
+    QHash<qint64, wire::Request> laterRequests_;  // requestLater()s not yet finished
     QHash<qint64, std::weak_ptr<DispatchTarget>> objects_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool inNotifier_ = false;
