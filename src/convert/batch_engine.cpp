@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QSet>
 #include <QTimer>
-#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -63,12 +62,6 @@ class BatchEngine::Impl {
         // Read once per run: every document's render would read the printer list again.
         printer_ = ActivePrinterFor(kPdfWriterName);
         for (int i = 0; i < int(entries_.size()); ++i) toRender_.push_back(i);
-        if (options_.largestFirst) {
-            std::vector<qint64> sizes;
-            for (const Entry& entry : entries_) sizes.push_back(QFileInfo(entry.doc.source).size());
-            std::stable_sort(toRender_.begin(), toRender_.end(),
-                             [&](int a, int b) { return sizes[a] > sizes[b]; });
-        }
         QTimer::singleShot(0, &engine_, [this] { schedule(); });
     }
 

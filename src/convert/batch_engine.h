@@ -30,7 +30,6 @@ struct BatchOptions {
     int printSeconds = 600;              // spooling bound
     int pdfWaitSeconds = 60;             // the PDF must appear within this after spooling
     bool skipExisting = false;           // leave a complete DjVu that is already there
-    bool largestFirst = false;           // render the largest files first (by size)
 };
 
 enum class DocumentStatus { Converted, Failed, Skipped };
