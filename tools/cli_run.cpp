@@ -16,6 +16,7 @@
 #include "convert/conversion_run.h"
 #include "convert/render_jobs.h"
 #include "platform/exit_cleanup.h"
+#include "platform/registry_session.h"
 
 namespace qn::cli {
 
@@ -59,6 +60,8 @@ int RunConversion(const CliOptions& options, const CollectedDocuments& collected
 
     int stoppedBy = 0;
     if (!collected.documents.isEmpty()) {
+        // One registry connection for the run's calls, not one per call.
+        const RegistrySession registrySession;
         BatchEngine engine(collected.documents, EngineOptions(options, programFolder));
         StopSignals stopSignals;
         QObject::connect(&engine, &BatchEngine::documentStarted, [&] { printer.refresh(); });

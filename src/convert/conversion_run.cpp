@@ -24,6 +24,7 @@
 #include "platform/event_pump.h"
 #include "platform/exit_cleanup.h"
 #include "platform/print_lock.h"
+#include "platform/registry_session.h"
 #include "platform/sandbox_setting.h"
 #include "platform/settings_store.h"
 
@@ -92,6 +93,8 @@ void ConversionRun::PushButton3_Click() {
     // Held from writing the printer's record until the document's PDF is complete or it
     // failed; the kernel releases it when the program ends.
     PrintLock printLock;
+    // One registry connection for the documents' many calls, the printer's record among them.
+    std::optional<RegistrySession> registrySession;
     RunResultNames resultNames;
     QSet<QString> swept;  // folders cleared of killed runs' temporary files
     int n = 0;
@@ -173,6 +176,7 @@ void ConversionRun::PushButton3_Click() {
         {110,
          [&] {
              SweepScratchFolders();  // left in the temporary folder by killed runs
+             registrySession.emplace();
              if (converterSeconds <= 0) converterSeconds = ConverterTimeoutSetting();
              if (lockSeconds <= 0) lockSeconds = PrintLockTimeoutSetting();
              n = host_.list().Count();
@@ -347,6 +351,7 @@ void ConversionRun::PushButton3_Click() {
          }},
         {176,
          [&] {
+             registrySession.reset();
              host_.setPointer(pointer::kDefault);
              return Steps::kNext;
          }},

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/registry_schema.h"
+#include "platform/registry_session.h"
 #include "platform/registry_types.h"
 #include "platform/runtime_error.h"
 
@@ -65,16 +66,27 @@ QString unusable(const QByteArray& path, int mode) {
     return QStringLiteral("cannot be used (%1)").arg(errnoText(error));
 }
 
+// While the registry is read-only to this user, gives the files beside it mode 0600.
+void keepCompanionsWritable(const QString& path) {
+    // SQLite gives the files it makes beside the registry the registry's own mode. Made while
+    // the registry is read-only, they would stay read-only once it is writable again and make
+    // every later write fail.
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0) return;
+    for (const char* suffix : kCompanions) {
+        const QByteArray companion = QFile::encodeName(companionPath(path, suffix));
+        struct stat info {};
+        if (::lstat(companion.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid() && (info.st_mode & 0600) != 0600)
+            ::chmod(companion.constData(), 0600);
+    }
+}
+
 }  // namespace
 
 RegistryFile::RegistryFile(QString path, std::chrono::milliseconds busyTimeout)
     : path_(std::move(path)), busyTimeout_(busyTimeout) {}
 
-RegistryFile::~RegistryFile() {
-    if (!db_) return;
-    sqlite3_close_v2(db_);
-    keepCompanionsWritable();  // SQLite may make them at any time until it closes
-}
+RegistryFile::~RegistryFile() = default;
 
 QString RegistryFile::defaultPath() {
     QString explicitPath = qEnvironmentVariable("QUENNIVAR_REGISTRY");
@@ -181,22 +193,13 @@ void RegistryFile::createPrivately(const QByteArray& file) const {
     }
 }
 
-void RegistryFile::keepCompanionsWritable() const {
-    // SQLite gives the files it makes beside the registry the registry's own mode. Made while
-    // the registry is read-only, they would stay read-only once it is writable again and make
-    // every later write fail.
-    if (::access(QFile::encodeName(path_).constData(), W_OK) == 0) return;
-    for (const char* suffix : kCompanions) {
-        const QByteArray companion = QFile::encodeName(companionPath(path_, suffix));
-        struct stat info {};
-        if (::lstat(companion.constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid() && (info.st_mode & 0600) != 0600)
-            ::chmod(companion.constData(), 0600);
-    }
-}
-
 sqlite3* RegistryFile::open(bool create) {
     if (db_) return db_;
+    if ((connection_ = KeptRegistryConnection(path_))) {
+        db_ = connection_.get();
+        sqlite3_busy_timeout(db_, int(busyTimeout_.count()));
+        return db_;
+    }
     QByteArray file = QFile::encodeName(path_);
     if (path_.isEmpty())
         throw RuntimeError(ERROR_CANTOPEN, QStringLiteral("No registry file is named."));
@@ -218,7 +221,7 @@ sqlite3* RegistryFile::open(bool create) {
     auto closeAndRethrow = [&] {
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        keepCompanionsWritable();
+        keepCompanionsWritable(path_);
         throw;
     };
     int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
@@ -236,7 +239,12 @@ sqlite3* RegistryFile::open(bool create) {
     } catch (...) {
         closeAndRethrow();
     }
-    keepCompanionsWritable();
+    keepCompanionsWritable(path_);
+    connection_.reset(db_, [path = path_](sqlite3* db) {
+        sqlite3_close_v2(db);
+        keepCompanionsWritable(path);  // SQLite may make them at any time until it closes
+    });
+    KeepRegistryConnection(path_, connection_);
     return db_;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 
 #include "platform/runtime_error.h"
 
@@ -36,9 +37,10 @@ class RegistryFile {
     const QString& path() const { return path_; }
 
     // The open connection, with its schema checked (and created in a new file); nullptr when
-    // the file is missing and `create` is false. Creating makes the file (mode 0600) and any
-    // missing folders (mode 0700). A file SQLite keeps beside it ("-wal", "-shm") that cannot
-    // be read is reported by name.
+    // the file is missing and `create` is false. While a RegistrySession is open on this
+    // thread, the connection it keeps for this file is used instead of a new one. Creating makes
+    // the file (mode 0600) and any missing folders (mode 0700). A file SQLite keeps beside it
+    // ("-wal", "-shm") that cannot be read is reported by name.
     sqlite3* open(bool create);
     // The connection open() made, or nullptr.
     sqlite3* handle() const { return db_; }
@@ -55,8 +57,6 @@ class RegistryFile {
     // Why a file beside the registry cannot be used with `mode` (R_OK, W_OK), naming it; or
     // empty.
     QString companionFault(int mode) const;
-    // While the registry is read-only to this user, gives the files beside it mode 0600.
-    void keepCompanionsWritable() const;
     // `detail` (SQLite's words) goes into the description only, when not empty.
     [[noreturn]] void throwCause(long number, const QString& doing, const QString& cause,
                                  const QString& detail) const;
@@ -64,6 +64,7 @@ class RegistryFile {
     QString path_;
     std::chrono::milliseconds busyTimeout_;
     sqlite3* db_ = nullptr;
+    std::shared_ptr<sqlite3> connection_;  // owns db_ once it is open and checked
 };
 
 }  // namespace qn

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/reg_api.h"
+#include "platform/registry_session.h"
 #include "reg_display.h"
 #include "run_tool.h"
 #include "temp_registry.h"
@@ -171,6 +172,35 @@ TEST_F(RegistryTest, ReadsCreateNothing) {
     registry.setValue("Other", "x", REG_SZ, "1");
     EXPECT_FALSE(registry.queryValue(kKey, "OutputFile"));
     EXPECT_FALSE(registry.keyExists("Software"));
+}
+
+// A run keeps one connection open: each record it writes through it is in the file for every
+// other process at once, and a registry file removed meanwhile is made again and written to.
+TEST(RegistrySession, WritesThroughTheKeptConnectionAreSeenByOtherProcessesAtOnce) {
+    test::TempRegistry temp;
+    const RegistrySession session;
+    const auto writeRecord = [](const QString& pdf) {
+        RegKey key;
+        ASSERT_EQ(RegCreateKeyEx(kKey, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueEx(key, "OutputFile", REG_SZ, pdf.toUtf8()), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueEx(key, "BypassSaveAs", REG_SZ, "1"), ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    const auto seenElsewhere = [] {
+        return runReg({"query", "HKCU\\" + kKey, "/v", "OutputFile"}).out;
+    };
+    for (const QString pdf : {"/Out/a.pdf", "/Out/b.pdf"}) {
+        writeRecord(pdf);
+        EXPECT_TRUE(seenElsewhere().contains("REG_SZ    " + pdf + "\n")) << pdf.toStdString();
+    }
+    EXPECT_EQ(Registry().queryValue(kKey, "BypassSaveAs"), (RegValue{REG_SZ, "1"}));
+
+    ASSERT_TRUE(QFile::remove(temp.path()));
+    EXPECT_FALSE(Registry().keyExists(kKey));
+    writeRecord("/Out/c.pdf");
+    EXPECT_TRUE(seenElsewhere().contains("REG_SZ    /Out/c.pdf\n"))
+        << seenElsewhere().toStdString();
+    EXPECT_EQ(modeOf(temp.path()), 0600u);
 }
 
 TEST(RegistryFile, IsPrivateToTheUser) {
