@@ -28,9 +28,9 @@ started=$SECONDS
 (cd "$tree" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b -Pnocheck) \
   >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; fail dpkg-buildpackage; }
 echo "dpkg-buildpackage: $((SECONDS - started)) s"
-if grep -E '(^|/)tests/(core|widgets|e2e)_' "$work/build.log" | grep -q 'Linking'; then
-  fail "the package build built the test suite"
-fi
+for part in tests bench; do
+  if compgen -G "$tree/obj-*/$part" >/dev/null; then fail "the package build built $part/"; fi
+done
 debs=("$work"/quennivar_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single quennivar_*.deb: ${debs[*]}"
 deb=${debs[0]}
