@@ -1,83 +1,50 @@
 #include "platform/failure_kind.h"
 
 #include <cerrno>
+#include <iterator>
 
 namespace qn {
 
+namespace {
+
+struct KindText {
+    const char* token;
+    const char* words;
+};
+
+// In the enum's order; the assertion below keeps the two in step.
+constexpr KindText kKindTexts[] = {
+    {"", ""},  // None
+    {"password-protected", "password-protected"},
+    {"damaged", "damaged or not a Word document"},
+    {"unsupported-format", "the file format is not supported"},
+    {"empty", "the file is empty"},
+    {"missing", "does not exist"},
+    {"not-a-file", "not a file"},
+    {"unreadable", "the file cannot be read"},
+    {"output-folder-missing", "the output folder does not exist"},
+    {"output-folder-not-writable", "the output folder cannot be written to"},
+    {"no-space", "no space left on the device"},
+    {"timed-out", "timed out"},
+    {"word-processor-crashed", "the word-processor server stopped unexpectedly"},
+    {"converter-failed", "pdf2djvu failed"},
+    {"replaces-source", "its result would replace the document itself"},
+    {"other", "failed"},
+};
+static_assert(std::size(kKindTexts) == std::size_t(FailureKind::Other) + 1);
+
+const KindText& textOf(FailureKind kind) {
+    return kKindTexts[std::size_t(kind)];
+}
+
+}  // namespace
+
 QString FailureKindWords(FailureKind kind) {
-    switch (kind) {
-        case FailureKind::None:
-            return {};
-        case FailureKind::PasswordProtected:
-            return QStringLiteral("password-protected");
-        case FailureKind::Damaged:
-            return QStringLiteral("damaged or not a Word document");
-        case FailureKind::UnsupportedFormat:
-            return QStringLiteral("the file format is not supported");
-        case FailureKind::Empty:
-            return QStringLiteral("the file is empty");
-        case FailureKind::Missing:
-            return QStringLiteral("does not exist");
-        case FailureKind::NotAFile:
-            return QStringLiteral("not a file");
-        case FailureKind::Unreadable:
-            return QStringLiteral("the file cannot be read");
-        case FailureKind::OutputFolderMissing:
-            return QStringLiteral("the output folder does not exist");
-        case FailureKind::OutputFolderNotWritable:
-            return QStringLiteral("the output folder cannot be written to");
-        case FailureKind::NoSpace:
-            return QStringLiteral("no space left on the device");
-        case FailureKind::TimedOut:
-            return QStringLiteral("timed out");
-        case FailureKind::WordProcessorCrashed:
-            return QStringLiteral("the word-processor server stopped unexpectedly");
-        case FailureKind::ConverterFailed:
-            return QStringLiteral("pdf2djvu failed");
-        case FailureKind::ReplacesSource:
-            return QStringLiteral("its result would replace the document itself");
-        case FailureKind::Other:
-            break;
-    }
-    return QStringLiteral("failed");
+    return QString::fromLatin1(textOf(kind).words);
 }
 
 QString FailureKindToken(FailureKind kind) {
-    switch (kind) {
-        case FailureKind::None:
-            return {};
-        case FailureKind::PasswordProtected:
-            return QStringLiteral("password-protected");
-        case FailureKind::Damaged:
-            return QStringLiteral("damaged");
-        case FailureKind::UnsupportedFormat:
-            return QStringLiteral("unsupported-format");
-        case FailureKind::Empty:
-            return QStringLiteral("empty");
-        case FailureKind::Missing:
-            return QStringLiteral("missing");
-        case FailureKind::NotAFile:
-            return QStringLiteral("not-a-file");
-        case FailureKind::Unreadable:
-            return QStringLiteral("unreadable");
-        case FailureKind::OutputFolderMissing:
-            return QStringLiteral("output-folder-missing");
-        case FailureKind::OutputFolderNotWritable:
-            return QStringLiteral("output-folder-not-writable");
-        case FailureKind::NoSpace:
-            return QStringLiteral("no-space");
-        case FailureKind::TimedOut:
-            return QStringLiteral("timed-out");
-        case FailureKind::WordProcessorCrashed:
-            return QStringLiteral("word-processor-crashed");
-        case FailureKind::ConverterFailed:
-            return QStringLiteral("converter-failed");
-        case FailureKind::ReplacesSource:
-            return QStringLiteral("replaces-source");
-        case FailureKind::Other:
-            break;
-    }
-    return QStringLiteral("other");
+    return QString::fromLatin1(textOf(kind).token);
 }
 
 std::optional<FailureKind> FailureKindFromToken(const QString& token) {
