@@ -15,6 +15,7 @@
 #include "convert/batch_engine.h"
 #include "convert/djvu_structure.h"
 #include "convert/pdf_writer_record.h"
+#include "djvu_text.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
 #include "platform/server_pool.h"
@@ -30,13 +31,6 @@ QString corpus(const char* name) {
 }
 QString sample(const char* name) {
     return QStringLiteral(QN_PROGRAM_DIR "/Samples/") + name;
-}
-
-QString djvuText(const QString& path) {
-    QProcess process;
-    process.start("djvutxt", {path});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 BatchOptions options(int jobs, bool skipExisting = false, int renderJobs = 1) {
@@ -139,7 +133,7 @@ void BatchEngineTest::expectMixedSetResults(int renderJobs) {
         EXPECT_EQ(r.pages, c.pages);
         EXPECT_EQ(DjvuPageCount(out(c.djvu)), c.pages);
         if (*c.word) {
-            EXPECT_TRUE(djvuText(out(c.djvu)).contains(QString::fromUtf8(c.word)));
+            EXPECT_TRUE(test::DjvuText(out(c.djvu)).contains(QString::fromUtf8(c.word)));
         }
     }
     expected.sort();

@@ -20,6 +20,7 @@
 #include "convert/conversion_run.h"
 #include "convert/djvu_structure.h"
 #include "convert/pdf_writer_record.h"
+#include "djvu_text.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
 #include "platform/server_pool.h"
@@ -42,9 +43,6 @@ QString tool(const QString& program, const QStringList& args) {
 
 int djvuPages(const QString& path) {
     return tool("djvused", {"-e", "n", path}).trimmed().toInt();
-}
-QString djvuText(const QString& path) {
-    return tool("djvutxt", {path});
 }
 
 QString corpus(const char* name) {
@@ -110,7 +108,7 @@ TEST(ConversionEndToEnd, GoodDocumentsConvertAndBadOnesAreReportedWithoutStoppin
             continue;
         }
         EXPECT_EQ(djvuPages(djvu), d.pages);
-        const QString text = djvuText(djvu);
+        const QString text = test::DjvuText(djvu);
         for (const QString& word : d.words) EXPECT_TRUE(text.contains(word)) << word.toStdString();
     }
     EXPECT_EQ(reported.size(), expectedReports) << reported.join("\n---\n").toStdString();

@@ -18,6 +18,7 @@
 #include "convert/conversion_run.h"
 #include "convert/djvu_structure.h"
 #include "convert/pdf_writer_record.h"
+#include "djvu_text.h"
 #include "platform/printer_list.h"
 #include "platform/registry.h"
 #include "platform/running_objects.h"
@@ -29,13 +30,6 @@
 using namespace qn;
 
 namespace {
-
-QString djvuText(const QString& path) {
-    QProcess process;
-    process.start("djvutxt", {path});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 QString program(const char* name) {
     return QStringLiteral(QN_PROGRAM_DIR "/") + name;
@@ -144,7 +138,7 @@ TEST_F(ConvertBatchTest, TwoRunsAtOnceThroughGnuParallelNeverSwapDocuments) {
     for (int i = 0; i < documents.size(); ++i) {
         const QString djvu = dir_.filePath(QString("out/doc%1.djvu").arg(i));
         ASSERT_TRUE(DjvuPageCount(djvu).has_value()) << djvu.toStdString();
-        const QString text = djvuText(djvu);
+        const QString text = test::DjvuText(djvu);
         EXPECT_TRUE(text.contains(QString("word%1 ").arg(i))) << text.toStdString();
         for (int j = 0; j < documents.size(); ++j)
             if (j != i) {
@@ -296,7 +290,7 @@ TEST_F(ConvertBatchTest, AWindowRunBesideAConvertRunSwapsNoPdf) {
     for (int i = 0; i < documents.size(); ++i) {
         const QString djvu =
             QString("%1/doc%2.djvu").arg(i < 6 ? dir_.filePath("out") : window).arg(i);
-        EXPECT_TRUE(djvuText(djvu).contains(QString("word%1 ").arg(i))) << djvu.toStdString();
+        EXPECT_TRUE(test::DjvuText(djvu).contains(QString("word%1 ").arg(i))) << djvu.toStdString();
     }
     Registry registry;
     EXPECT_EQ(registry.queryValue(PdfWriterKeyPath(), "OutputFile")->data, QByteArray());

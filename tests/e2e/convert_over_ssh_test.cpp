@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "convert/djvu_structure.h"
+#include "djvu_text.h"
 #include "platform/printer_list.h"
 #include "temp_registry.h"
 #include "word_server_setup.h"
@@ -26,13 +27,6 @@ namespace {
 
 QString program(const char* name) {
     return QStringLiteral(QN_PROGRAM_DIR "/") + name;
-}
-
-QString djvuText(const QString& path) {
-    QProcess process;
-    process.start("djvutxt", {path});
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 bool run(const QString& command, const QStringList& arguments, QString* error = nullptr) {
@@ -231,7 +225,7 @@ TEST(ConvertOverSsh, TransferredDocumentsComeBackAsTheirOwnDjvuAndNothingStaysOn
         expected << document << djvu;
         const QString path = dir.filePath("letters/" + djvu);
         ASSERT_TRUE(DjvuPageCount(path).has_value()) << djvu.toStdString();
-        const QString text = djvuText(path);
+        const QString text = test::DjvuText(path);
         EXPECT_TRUE(text.contains(QString("word%1 ").arg(i)))
             << djvu.toStdString() << text.toStdString();
         EXPECT_EQ(text.count(QRegularExpression("word\\d")), 1) << djvu.toStdString();
