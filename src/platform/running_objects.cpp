@@ -69,13 +69,24 @@ QByteArray creatorMarkPath(qint64 pid) {
 
 // The parent of a live process, from /proc/<pid>/stat ("pid (name) state ppid ..."); 0 when
 // it cannot be read.
-qint64 parentOf(qint64 pid) {
+QList<QByteArray> statFields(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    if (!stat.open(QIODevice::ReadOnly)) return {};
     const QByteArray line = stat.readAll();
     // The name may hold spaces and parentheses: the fields follow its last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    return line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+}
+
+qint64 parentOf(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
     return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// Ended, or a zombie nobody has reaped yet (an orphan whose new parent is slow to reap).
+bool hasEnded(qint64 pid) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+    const QList<QByteArray> fields = statFields(pid);
+    return !fields.isEmpty() && fields[0] == "Z";
 }
 
 }  // namespace
@@ -220,7 +231,7 @@ void SweepRunningObjects() {
             st.st_uid != ::getuid())
             continue;
         // Both, so that a server between its bind and its listen keeps its entry.
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        if (!hasEnded(pid)) continue;
         bool stale = false;
         const int fd = ConnectRotEntry(path, 0, &stale);
         if (fd >= 0) ::close(fd);

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -134,21 +135,27 @@ TEST_F(LeftoverSweep, TheCreatorMarkGoesAtExitAndAnEndedServersSocketWithIt) {
     ReleaseCreatorMark();
     EXPECT_FALSE(QFileInfo::exists(mark));
 
-    // A socket whose server ended without removing it, and one of a live listener.
-    pid_t ended = ::fork();
-    if (ended == 0) ::_exit(0);
-    ASSERT_GT(ended, 0);
-    ::waitpid(ended, nullptr, 0);
-    const QString stale = RotEntryPath("Word.Application", ended);
-    const int leftover = ListenOnRotEntry(stale);
-    ASSERT_GE(leftover, 0);
-    ::close(leftover);  // the socket file stays, and nobody listens on it
-    const QString live = RotEntryPath("Word.Application", ::getpid());
-    const int listener = ListenOnRotEntry(live);
-    ASSERT_GE(listener, 0);
-    SweepRunningObjects();
-    EXPECT_FALSE(QFileInfo::exists(stale));
-    EXPECT_TRUE(QFileInfo::exists(live));
-    ::close(listener);
-    QFile::remove(live);
+    // A socket whose server ended without removing it, and one of a live listener. An ended
+    // server may not be reaped yet: a killed run's orphans wait as zombies for their new parent.
+    for (const bool reaped : {true, false}) {
+        SCOPED_TRACE(reaped ? "reaped" : "zombie");
+        pid_t ended = ::fork();
+        if (ended == 0) ::_exit(0);
+        ASSERT_GT(ended, 0);
+        siginfo_t info{};
+        ::waitid(P_PID, id_t(ended), &info, WEXITED | (reaped ? 0 : WNOWAIT));
+        const QString stale = RotEntryPath("Word.Application", ended);
+        const int leftover = ListenOnRotEntry(stale);
+        ASSERT_GE(leftover, 0);
+        ::close(leftover);  // the socket file stays, and nobody listens on it
+        const QString live = RotEntryPath("Word.Application", ::getpid());
+        const int listener = ListenOnRotEntry(live);
+        ASSERT_GE(listener, 0);
+        SweepRunningObjects();
+        EXPECT_FALSE(QFileInfo::exists(stale));
+        EXPECT_TRUE(QFileInfo::exists(live));
+        ::close(listener);
+        QFile::remove(live);
+        if (!reaped) ::waitpid(ended, nullptr, 0);
+    }
 }

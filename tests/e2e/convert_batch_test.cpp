@@ -165,6 +165,9 @@ TEST_F(ConvertBatchTest, AfterKillNineTheNextRunLeavesOnlyCompleteResults) {
     ::kill(pid_t(killed.processId()), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished(30000));
     for (pid_t pid : descendants) EXPECT_TRUE(test::WaitUntilEnded(pid, 30000)) << pid;
+    // A server started after the list above was taken ends too; its entry names it.
+    for (const RotEntry& entry : RotEntries("Word.Application"))
+        EXPECT_TRUE(test::WaitUntilEnded(pid_t(entry.pid), 30000)) << entry.pid;
     EXPECT_TRUE(hiddenFileInOutput() && !tmpEntries().isEmpty()) << "the killed run left its files";
 
     QProcess next;
@@ -175,9 +178,10 @@ TEST_F(ConvertBatchTest, AfterKillNineTheNextRunLeavesOnlyCompleteResults) {
     EXPECT_EQ(tmpEntries(), QStringList{});
     EXPECT_EQ(QDir(dir_.filePath("cache/quennivar")).entryList({"wordserver-*"}, QDir::Dirs),
               QStringList{});
-    EXPECT_EQ(QDir(RotFolder())
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{});
+    const QStringList rot =
+        QDir(RotFolder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(rot, QStringList{}) << rot.join(' ').toStdString();
 }
 
 // A run that starts while another writes into the same folder removes nothing of the live one's.
