@@ -1,5 +1,6 @@
 #include "stale_pipes.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,6 +42,16 @@ Socket probe(const QString& path) {
                          (errno == ECONNREFUSED || (link && errno == ENOENT));
     ::close(fd);
     return refused ? Socket::Stale : Socket::Live;
+}
+
+// Our pipe names carry their server's pid: "...quennivar-wordserver-<pid>-<n>".
+bool makerIsAlive(const QString& name) {
+    static const QString kMarker = QStringLiteral("quennivar-wordserver-");
+    const qsizetype at = name.indexOf(kMarker);
+    if (at < 0) return false;
+    bool ok = false;
+    const pid_t pid = name.mid(at + kMarker.size()).section(QLatin1Char('-'), 0, 0).toInt(&ok);
+    return ok && pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH);
 }
 
 }  // namespace
@@ -100,6 +111,9 @@ void RemoveOrphanedPipeLinks() {
         struct stat st;
         if (lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != getuid())
             continue;
+        // The server that made it may see its folder where we cannot (a mount namespace of its
+        // own): a live maker keeps its link.
+        if (makerIsAlive(name)) continue;
         const QString target = QFileInfo(path).symLinkTarget();
         if (!target.isEmpty() && !QFileInfo(QFileInfo(target).absolutePath()).isDir())
             unlink(native.constData());
