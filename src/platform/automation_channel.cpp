@@ -212,9 +212,9 @@ Variant AutomationChannel::bind(const Variant& value) {
     return Variant(object(value.objectId()));
 }
 
-Variant AutomationChannel::request(const QString& op, qint64 obj, const QString& name,
-                                   const QList<Variant>& args, const QList<NamedArg>& named) {
-    auto self = shared_from_this();
+wire::Request AutomationChannel::newRequest(const QString& op, qint64 obj, const QString& name,
+                                            const QList<Variant>& args,
+                                            const QList<NamedArg>& named) {
     if (fd_ < 0) throw rpc::serverUnavailable();
     faulted_ = false;
     wire::Request request;
@@ -224,6 +224,13 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
     request.name = name;
     for (const Variant& a : args) request.args.append(unbind(a));
     for (const NamedArg& n : named) request.named.append({n.name, unbind(n.value)});
+    return request;
+}
+
+Variant AutomationChannel::request(const QString& op, qint64 obj, const QString& name,
+                                   const QList<Variant>& args, const QList<NamedArg>& named) {
+    auto self = shared_from_this();
+    const wire::Request request = newRequest(op, obj, name, args, named);
 
     const int bound = timeoutMs > 0 ? timeoutMs : g_callTimeoutMs;
     const QDeadlineTimer deadline(bound);
@@ -242,14 +249,7 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
 qint64 AutomationChannel::requestLater(const QString& op, qint64 obj, const QString& name,
                                        const QList<Variant>& args, std::function<void()> arrived) {
     auto self = shared_from_this();
-    if (fd_ < 0) throw rpc::serverUnavailable();
-    faulted_ = false;
-    wire::Request request;
-    request.id = nextId_++;
-    request.op = op;
-    request.obj = obj;
-    request.name = name;
-    for (const Variant& a : args) request.args.append(unbind(a));
+    const wire::Request request = newRequest(op, obj, name, args, {});
     const int bound = timeoutMs > 0 ? timeoutMs : g_callTimeoutMs;
     if (!send(request, bound)) {
         breakDown();

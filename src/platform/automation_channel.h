@@ -95,6 +95,9 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     friend class RemoteObject;
     void release(qint64 id);
     void forget(qint64 id);
+    // The next request, its objects as the server knows them; throws when the channel is closed.
+    wire::Request newRequest(const QString& op, qint64 obj, const QString& name,
+                             const QList<Variant>& args, const QList<NamedArg>& named);
     bool send(const wire::Request& request, int timeoutMs);
     // Waits until the response to `id` has arrived, the channel breaks, or the deadline passes.
     std::optional<wire::Response> awaitResponse(qint64 id, int timeoutMs);
