@@ -1,5 +1,6 @@
 // The render stage alone: every document of a folder printed to PDF on R word-processor instances
-// at once (R = 1, then R = 2), without the converter stage. Then pdf2djvu on the PDFs of the first
+// at once (R = 1, then R = 2), without the converter stage, once the R instances have started.
+// Then pdf2djvu on the PDFs of the first
 // pass, one document at a time, for its CPU cost, and from both costs a model of the documents per
 // minute on bigger machines, for one render instance and for the default number.
 //   quennivar_render_benchmark PROGRAM_FOLDER INPUT_FOLDER WORK_FOLDER
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <tuple>
+#include <vector>
 
 #include "convert/converter_command.h"
 #include "convert/pdf_writer_record.h"
@@ -76,15 +80,17 @@ void endServers() {
 struct Pass {
     int rendered = 0;
     int failed = 0;
+    double startSeconds = 0;  // the warm-up: starting the R instances
     double seconds = 0;
-    double cpuSeconds = 0;  // of the servers and their soffice
+    double cpuSeconds = 0;  // of the servers and their soffice, over the timed set only
 };
 
-Pass renderAll(const QStringList& documents, const QString& out, int instances,
-               const QString& printer) {
-    Pass pass;
-    std::deque<int> waiting;
-    for (int i = 0; i < documents.size(); ++i) waiting.push_back(i);
+// Renders documents[i] for every i of `order` on at most `instances` jobs at once; returns the
+// numbers rendered and failed.
+std::pair<int, int> renderEach(const QStringList& documents, const QList<int>& order,
+                               const QString& out, int instances, const QString& printer) {
+    int rendered = 0, failed = 0;
+    std::deque<int> waiting(order.begin(), order.end());
     int running = 0;
     QEventLoop loop;
     std::function<void()> startNext = [&] {
@@ -96,7 +102,7 @@ Pass renderAll(const QStringList& documents, const QString& out, int instances,
                 qn::RenderLimits{printer, 600, 60});
             ++running;
             const auto ended = [&, job](bool ok) {
-                ++(ok ? pass.rendered : pass.failed);
+                ++(ok ? rendered : failed);
                 --running;
                 job->deleteLater();
                 startNext();
@@ -107,13 +113,28 @@ Pass renderAll(const QStringList& documents, const QString& out, int instances,
             job->start();
         }
     };
-    QElapsedTimer clock;
-    clock.start();
     startNext();
     if (running > 0) loop.exec();
+    return {rendered, failed};
+}
+
+// The first `instances` documents start the instances (a run pays that once, whatever its
+// length); then the whole set is timed on the running instances. A process serves 50 documents
+// before it is retired, more than warm-up and set together, so none restarts inside the timing.
+Pass renderAll(const QStringList& documents, const QString& out, int instances,
+               const QString& printer) {
+    Pass pass;
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> all, warmUp;
+    for (int i = 0; i < documents.size(); ++i) (i < instances ? warmUp : all) << i;
+    renderEach(documents, warmUp, out + "/warm-up", instances, printer);
+    pass.startSeconds = clock.restart() / 1000.0;
+    const double cpuBefore = serversCpuSeconds();
+    all = warmUp + all;
+    std::tie(pass.rendered, pass.failed) = renderEach(documents, all, out, instances, printer);
     pass.seconds = clock.elapsed() / 1000.0;
-    // The pass started with no server and retires none of its own within 50 documents a process.
-    pass.cpuSeconds = serversCpuSeconds();
+    pass.cpuSeconds = serversCpuSeconds() - cpuBefore;
     endServers();
     return pass;
 }
@@ -154,24 +175,37 @@ int main(int argc, char** argv) {
 
     std::printf("documents: %d, CPUs: %d\n", total, QThread::idealThreadCount());
     endServers();  // each pass starts its own
-    Pass passes[2];
-    for (int instances = 1; instances <= 2; ++instances) {
-        const QString out = QString("%1/render-%2").arg(work).arg(instances);
-        QDir().mkpath(out);
-        const Pass pass = passes[instances - 1] = renderAll(documents, out, instances, printer);
-        std::printf(
-            "render only, R = %d: %d rendered, %d failed in %.1f s, %.1f documents/min, "
-            "LibreOffice CPU %.3f s per document\n",
-            instances, pass.rendered, pass.failed, pass.seconds, perMinute(total, pass.seconds),
-            pass.cpuSeconds / total);
+    // Three rounds of R = 1 then R = 2, so that a passing load falls on both; medians compared.
+    constexpr int kRounds = 3;
+    std::vector<Pass> passes[2];
+    for (int round = 1; round <= kRounds; ++round) {
+        for (int instances = 1; instances <= 2; ++instances) {
+            const QString out = QString("%1/render-%2-%3").arg(work).arg(instances).arg(round);
+            QDir().mkpath(out + "/warm-up");
+            const Pass pass = renderAll(documents, out, instances, printer);
+            passes[instances - 1].push_back(pass);
+            std::printf(
+                "render only, R = %d: instances started in %.1f s; then %d rendered, %d failed in "
+                "%.1f s, %.1f documents/min, LibreOffice CPU %.3f s per document\n",
+                instances, pass.startSeconds, pass.rendered, pass.failed, pass.seconds,
+                perMinute(total, pass.seconds), pass.cpuSeconds / total);
+        }
     }
-    std::printf("R = 2 gives %.2f times the documents per minute of R = 1\n",
-                passes[0].seconds / passes[1].seconds);
+    const auto median = [](std::vector<Pass> all, double Pass::*field) {
+        std::sort(all.begin(), all.end(),
+                  [field](const Pass& a, const Pass& b) { return a.*field < b.*field; });
+        return all[all.size() / 2].*field;
+    };
+    const double oneSeconds = median(passes[0], &Pass::seconds);
+    const double twoSeconds = median(passes[1], &Pass::seconds);
+    std::printf("median of %d: R = 1 %.1f documents/min, R = 2 %.1f documents/min: %.2f times\n",
+                kRounds, perMinute(total, oneSeconds), perMinute(total, twoSeconds),
+                oneSeconds / twoSeconds);
 
     // The model: each stage's CPU per document; C cores at most C / (r + c) documents a second,
     // R render instances at most R / r.
-    const double r = passes[0].cpuSeconds / total;
-    const double c = converterCpuSeconds(work + "/render-1", programFolder) / total;
+    const double r = median(passes[0], &Pass::cpuSeconds) / total;
+    const double c = converterCpuSeconds(work + "/render-1-1", programFolder) / total;
     std::printf("per document: render %.3f s CPU, convert %.3f s CPU\n", r, c);
     std::printf("%6s %10s %14s %12s %10s\n", "cores", "limit/min", "one render/min", "default R",
                 "R/min");
