@@ -19,10 +19,11 @@ rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0 ? n * 60 / s : 0
 results() { find "$1" -name '*.djvu' ! -name '.*' -size +0 | wc -l; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# The plain pipeline, its soffice profile made afresh each time as ours is.
+# The plain pipeline, its soffice profile made afresh each time as ours is. Its temporary
+# files go to the work folder, which goes at the end.
 plain_way() {
   rm -rf "$work/lo-profile"
-  soffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf \
+  TMPDIR=$work soffice -env:UserInstallation="file://$work/lo-profile" --headless --convert-to pdf \
     --outdir "$work/plain" "$work"/in/* >/dev/null 2>&1 || true
   for pdf in "$work"/plain/*.pdf; do
     [ -e "$pdf" ] || continue
