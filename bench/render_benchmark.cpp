@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -119,19 +120,20 @@ std::pair<int, int> renderEach(const QStringList& documents, const QList<int>& o
 }
 
 // The first `instances` documents start the instances (a run pays that once, whatever its
-// length); then the whole set is timed on the running instances. A process serves 50 documents
-// before it is retired, more than warm-up and set together, so none restarts inside the timing.
+// length); then the whole set is timed on the running instances. An instance is retired after 50
+// documents, as in a run: a set longer than that pays the restarts, and the CPU of a retired
+// process is not counted.
 Pass renderAll(const QStringList& documents, const QString& out, int instances,
                const QString& printer) {
     Pass pass;
     QElapsedTimer clock;
     clock.start();
-    QList<int> all, warmUp;
-    for (int i = 0; i < documents.size(); ++i) (i < instances ? warmUp : all) << i;
+    QList<int> all(documents.size());
+    std::iota(all.begin(), all.end(), 0);
+    const QList<int> warmUp = all.mid(0, instances);
     renderEach(documents, warmUp, out + "/warm-up", instances, printer);
     pass.startSeconds = clock.restart() / 1000.0;
     const double cpuBefore = serversCpuSeconds();
-    all = warmUp + all;
     std::tie(pass.rendered, pass.failed) = renderEach(documents, all, out, instances, printer);
     pass.seconds = clock.elapsed() / 1000.0;
     pass.cpuSeconds = serversCpuSeconds() - cpuBefore;
