@@ -1,8 +1,8 @@
 // The render stage alone: every document of a folder printed to PDF on R word-processor instances
 // at once (R = 1, then R = 2), without the converter stage, once the R instances have started.
-// Then pdf2djvu on the PDFs of the first
-// pass, one document at a time, for its CPU cost, and from both costs a model of the documents per
-// minute on bigger machines, for one render instance and for the default number.
+// Then pdf2djvu on the PDFs of the first pass, one document at a time, for its CPU cost, and from
+// both costs a model of the documents per minute on bigger machines, for one render instance and
+// for the default number.
 //   quennivar_render_benchmark PROGRAM_FOLDER INPUT_FOLDER WORK_FOLDER
 
 #include <sys/resource.h>
