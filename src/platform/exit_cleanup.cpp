@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <mutex>
+#include <vector>
 
 #include "platform/liveness_mark.h"
 
@@ -24,6 +25,14 @@ struct Pending {
 Pending& pending() {
     static Pending instance;
     return instance;
+}
+
+// The marks of scratch folders that could not be removed with their owners: held until the
+// folders go at the end of the program. Under pending().mutex; made after pending(), so they go
+// before it.
+std::vector<std::unique_ptr<LivenessMark>>& heldMarks() {
+    static std::vector<std::unique_ptr<LivenessMark>> marks;
+    return marks;
 }
 
 void removePath(const QString& path) {
@@ -68,11 +77,16 @@ void KeepAtExit(const QString& path) {
 }
 
 void RemovePendingFiles() {
-    std::lock_guard lock(pending().mutex);
-    for (const QString& path : std::as_const(pending().paths)) removePath(path);
-    for (const QString& path : std::as_const(pending().last)) removePath(path);
-    pending().paths.clear();
-    pending().last.clear();
+    std::vector<std::unique_ptr<LivenessMark>> marks;
+    {
+        std::lock_guard lock(pending().mutex);
+        for (const QString& path : std::as_const(pending().paths)) removePath(path);
+        for (const QString& path : std::as_const(pending().last)) removePath(path);
+        pending().paths.clear();
+        pending().last.clear();
+        marks.swap(heldMarks());
+    }
+    // Their folders are gone; letting go of a mark takes the lock.
 }
 
 ScratchFolder::ScratchFolder(const QString& prefix) {
@@ -96,7 +110,8 @@ ScratchFolder::~ScratchFolder() {
     // A file that a killed program was making as it died can appear after the removal began;
     // the folder then stays listed and goes at the end of the program, and its mark stays held
     // until then.
-    (void)mark_.release();
+    std::lock_guard lock(pending().mutex);
+    heldMarks().push_back(std::move(mark_));
 }
 
 void SweepScratchFolders() {
