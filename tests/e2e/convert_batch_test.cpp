@@ -222,7 +222,7 @@ TEST_F(ConvertBatchTest, SigintSigtermAndSighupStopCleanlyWithTheSummarySoFar) {
         ASSERT_TRUE(convert.waitForFinished(120000));
 
         EXPECT_EQ(convert.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(convert.exitCode(), status);
+        EXPECT_EQ(convert.exitCode(), status) << convert.readAllStandardError().toStdString();
         EXPECT_TRUE(QString::fromUtf8(convert.readAllStandardOutput()).contains("converted"));
         for (const QString& name : outputEntries()) {
             EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
