@@ -30,8 +30,8 @@ struct Redirection {
 Redirection ReadRedirection();
 
 // Renders to `outputFile` when given (a print to a file), else to the redirected path:
-// `render(path)` must write the PDF to exactly `path` (in a
-// fresh folder made in `workFolder`, removed afterwards). Throws RuntimeError:
+// `render(path)` must write the PDF to exactly `path` (in a fresh folder made in `workFolder`,
+// removed afterwards). Throws RuntimeError:
 // errc::kNoOutputFile in the neutral state, errc::kPrintFailed when the folder is missing, not
 // writable or full, or the render fails with errc::kPrintFailed (its reason is kept); any other
 // failure of the render passes unchanged. Leaves no partial file behind.

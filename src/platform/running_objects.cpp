@@ -67,8 +67,8 @@ QByteArray creatorMarkPath(qint64 pid) {
     return QFile::encodeName(RotFolder() + QStringLiteral("/creator.") + QString::number(pid));
 }
 
-// The parent of a live process, from /proc/<pid>/stat ("pid (name) state ppid ..."); 0 when
-// it cannot be read.
+// The fields of /proc/<pid>/stat after the name ("pid (name) state ppid ..."): state first;
+// none when it cannot be read.
 QList<QByteArray> statFields(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return {};
@@ -77,6 +77,7 @@ QList<QByteArray> statFields(qint64 pid) {
     return line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
 }
 
+// The parent of a live process; 0 when it cannot be read.
 qint64 parentOf(qint64 pid) {
     const QList<QByteArray> fields = statFields(pid);
     return fields.size() > 1 ? fields[1].toLongLong() : 0;
