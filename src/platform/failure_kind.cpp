@@ -29,6 +29,8 @@ constexpr KindText kKindTexts[] = {
     {"word-processor-crashed", "the word-processor server stopped unexpectedly"},
     {"converter-failed", "pdf2djvu failed"},
     {"replaces-source", "its result would replace the document itself"},
+    {"out-of-memory", "the document needs more memory than allowed"},
+    {"result-raced", "another run wrote the same result meanwhile"},
     {"other", "failed"},
 };
 static_assert(std::size(kKindTexts) == std::size_t(FailureKind::Other) + 1);

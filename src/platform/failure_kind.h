@@ -24,6 +24,8 @@ enum class FailureKind {
     WordProcessorCrashed,
     ConverterFailed,
     ReplacesSource,  // its result would replace the document itself
+    OutOfMemory,     // LibreOffice went over the memory it may use
+    ResultRaced,     // another run made the same result while this one converted
     Other,           // the details say what; stays last
 };
 
