@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cerrno>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "lo_product_version.h"
 #include "main_thread_session.h"
 #include "ole2_container.h"
+#include "platform/free_space.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
 #include "soffice_instance.h"
@@ -95,10 +98,13 @@ RuntimeError whyNotLoaded(bool loadedOtherKind, const QString& failure,
     if (IsEncryptedOoxmlPackage(path))
         return openError(QStringLiteral("the document is password-protected"), path,
                          FailureKind::PasswordProtected);
-    if (handler.kind() != FailureKind::None)
-        return openError(handler.reason(), path, handler.kind());
-    return openError(QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)"),
-                     path, FailureKind::Damaged);
+    const RuntimeError why =
+        handler.kind() != FailureKind::None
+            ? openError(handler.reason(), path, handler.kind())
+            : openError(
+                  QStringLiteral("LibreOffice cannot read it (damaged, or not a Word document)"),
+                  path, FailureKind::Damaged);
+    return RuntimeError(why.number(), why.description(), why.kind(), failure);
 }
 
 }  // namespace
@@ -265,15 +271,29 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
 
     std::lock_guard lock(mutex_);
     lastUse_ = std::chrono::steady_clock::now();
+    // LibreOffice starts, copies and unpacks the document in its private folder: on a full disk
+    // it says only that it cannot read the document, or it ends.
     try {
-        ensureStarted();
+        try {
+            ensureStarted();
+        } catch (const RuntimeError& e) {
+            // A LibreOffice that will not start for this document stopped it, as far as it knows.
+            if (e.kind() != FailureKind::None) throw;
+            throw RuntimeError(e.number(), e.description(), FailureKind::WordProcessorCrashed);
+        }
+        ++loadsSinceStart_;
+        return load(info, path);
     } catch (const RuntimeError& e) {
-        // A LibreOffice that will not start for this document stopped it, as far as it knows.
-        if (e.kind() != FailureKind::None) throw;
-        throw RuntimeError(e.number(), e.description(), FailureKind::WordProcessorCrashed);
+        const auto full = outOfRoom(e);
+        if (!full) throw;
+        throw RuntimeError(full->number(),
+                           openError(full->description(), path, FailureKind::NoSpace).description(),
+                           FailureKind::NoSpace, full->details())
+            .setPlace(full->place());
     }
-    ++loadsSinceStart_;
+}
 
+std::shared_ptr<LoDocument> LoEngine::load(const QFileInfo& info, const QString& path) {
     const QString admitted = soffice_->admit(info.absoluteFilePath());
     auto release = qScopeGuard([&] { soffice_->release(admitted); });
     auto load = std::make_shared<Load>();
@@ -287,6 +307,19 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     document->admitted = admitted;  // goes when the document is closed
     release.dismiss();
     return document;
+}
+
+std::optional<RuntimeError> LoEngine::outOfRoom(const RuntimeError& error) {
+    const QString folder = soffice_->folderPath();
+    if (folder.isEmpty() || !MayBeOutOfSpace(error) || !OwnFolderRunsShort(folder))
+        return std::nullopt;
+    // The cache folder it lies in is the one the user knows.
+    const QString shown = QFileInfo(folder).absolutePath();
+    QString details = error.description();
+    if (!error.details().isEmpty()) details += QLatin1Char('\n') + error.details();
+    return RuntimeError(error.number(), WriteFailureReason(ENOSPC, shown), FailureKind::NoSpace,
+                        details)
+        .setPlace(shown);
 }
 
 std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
@@ -386,14 +419,19 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
     const bool broken = ran && store->bridgeGone;
     if (!ran || timedOut || broken || !soffice_->running()) {
         if (broken) endsWithin(kCrashGrace);
-        failEngine(QStringLiteral("writing the PDF of %1").arg(document.path), timedOut || !ran);
+        try {
+            failEngine(QStringLiteral("writing the PDF of %1").arg(document.path),
+                       timedOut || !ran);
+        } catch (const RuntimeError& e) {
+            if (const auto full = outOfRoom(e)) throw *full;
+            throw;
+        }
     }
     // LibreOffice is fine; only this file could not be written.
     if (!store->stored) {
-        FailureKind kind = FailureKind::Other;
-        const QString reason =
-            LibreOfficeWriteFailureReason(store->failure, QFileInfo(pdfPath).absolutePath(), &kind);
-        throw RuntimeError(errc::kPrintFailed, reason, kind);
+        const RuntimeError why = LibreOfficeWriteFailure(errc::kPrintFailed, store->failure);
+        if (const auto full = outOfRoom(why)) throw *full;
+        throw why;
     }
 }
 
@@ -403,8 +441,10 @@ QString LoEngine::version() {
     try {
         ensureStarted();
     } catch (const RuntimeError& e) {
+        const auto full = outOfRoom(e);
         // A program that is missing or will not start is LibreOffice failing, too.
-        throw RuntimeError(errc::kEngineFailed, e.description());
+        throw RuntimeError(errc::kEngineFailed, full ? full->description() : e.description(),
+                           FailureKind::None, full ? full->details() : e.details());
     }
     QString version;
     try {

@@ -11,13 +11,16 @@
 // soffice);
 // exportPdf() and close() may run on a worker thread. Calls are serialised.
 
+#include <QFileInfo>
 #include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "platform/runtime_error.h"
 #include "watchdog.h"
 
 namespace qn::server {
@@ -92,6 +95,9 @@ class LoEngine {
     // soffice crashed, hung or stopped answering while doing `what`: it is stopped, and the
     // failure is reported as errc::kEngineFailed.
     [[noreturn]] void failEngine(const QString& what, bool timedOut);
+    std::shared_ptr<LoDocument> load(const QFileInfo& info, const QString& path);
+    // A full disk's failure in place of `error`, when LibreOffice's private folder ran short.
+    std::optional<RuntimeError> outOfRoom(const RuntimeError& error);
     // After the connection broke: whether soffice ends within a moment (it crashed).
     bool endsWithin(std::chrono::milliseconds grace);
     // Runs `work` on soffice's main thread, bounded by the watchdog. False when it did not run

@@ -103,7 +103,11 @@ wire::Response ObjectModel::handle(const wire::Request& request, bool fromOwner)
         }
         return wire::Response::success(request.id, dispatch(request));
     } catch (const RuntimeError& e) {
-        return wire::Response::failure(request.id, e.number(), e.description(), e.kind());
+        wire::Response failure =
+            wire::Response::failure(request.id, e.number(), e.description(), e.kind());
+        failure.details = e.details();
+        failure.place = e.place();
+        return failure;
     }
 }
 

@@ -53,6 +53,8 @@ class SofficeInstance {
     // Removes a copy admit() made; nothing for anything else.
     void release(const QString& admitted);
     bool sandboxed() const { return sandboxed_; }
+    // The private folder, or nothing before it is made.
+    QString folderPath() const { return folder_ ? folder_->path() : QString(); }
 
     // True while soffice runs; reaps it once it has ended.
     bool running() { return process_.running(); }

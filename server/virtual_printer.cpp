@@ -31,12 +31,14 @@ std::optional<QByteArray> textValue(Registry& registry, const char* name) {
     return data;
 }
 
-RuntimeError printFailed(const QString& why, FailureKind kind = FailureKind::Other) {
+RuntimeError printFailed(const QString& why, FailureKind kind = FailureKind::Other,
+                         const QString& place = {}, const QString& details = {}) {
     return RuntimeError(errc::kPrintFailed,
                         QStringLiteral("The virtual printer could not write the PDF: %1; "
                                        "nothing was printed.")
                             .arg(why),
-                        kind);
+                        kind, details)
+        .setPlace(kind == FailureKind::NoSpace ? place : QString());
 }
 
 QString errnoText(int error) {
@@ -53,7 +55,7 @@ void requireWritableFolder(const QString& folder) {
         !reason.isEmpty()
             ? reason
             : QStringLiteral("the folder is not writable (%1: %2)").arg(folder, errnoText(error)),
-        WriteErrorKind(error));
+        WriteErrorKind(error), folder);
 }
 
 // A fresh folder for one job: LibreOffice's leftovers go with it.
@@ -67,7 +69,8 @@ QString makeJobFolder(const QString& workFolder) {
         !reason.isEmpty() ? reason
                           : QStringLiteral("no working folder could be made (%1: %2)")
                                 .arg(workFolder, errnoText(error)),
-        WriteErrorKind(error) == FailureKind::NoSpace ? FailureKind::NoSpace : FailureKind::Other);
+        WriteErrorKind(error) == FailureKind::NoSpace ? FailureKind::NoSpace : FailureKind::Other,
+        workFolder);
 }
 
 }  // namespace
@@ -119,7 +122,8 @@ void PrintToVirtualPrinter(const QString& workFolder,
         try {
             render(staged);
         } catch (const RuntimeError& e) {
-            if (e.number() == errc::kPrintFailed) throw printFailed(e.description(), e.kind());
+            if (e.number() == errc::kPrintFailed)
+                throw printFailed(e.description(), e.kind(), e.place(), e.details());
             throw;
         }
         QFile written(staged);
@@ -128,7 +132,7 @@ void PrintToVirtualPrinter(const QString& workFolder,
         written.close();
         int error = 0;
         const QString failure = PlaceFile(staged, target, &error);
-        if (!failure.isEmpty()) throw printFailed(failure, WriteErrorKind(error));
+        if (!failure.isEmpty()) throw printFailed(failure, WriteErrorKind(error), folder);
     } catch (...) {
         QDir(job).removeRecursively();
         throw;

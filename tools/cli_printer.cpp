@@ -73,6 +73,7 @@ void RunPrinter::documentDone(const DocumentResult& result) {
                             .arg(result.seconds, 0, 'f', 1));
         if (failed || settings_.verbose)
             write(failed ? err_ : out_, Indented(result.converterOutput));
+        if (failed && settings_.verbose) write(err_, Indented(result.details.toUtf8()));
     }
     refresh();
 }

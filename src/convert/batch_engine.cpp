@@ -158,14 +158,17 @@ class BatchEngine::Impl {
             rendered_.push_back(index);
             schedule();
         });
-        QObject::connect(raw, &RenderJob::failed, &engine_,
-                         [this, index](FailureKind kind, const QString& reason) {
-                             renderEnded(index);
-                             if (stopped_) return stopAfterRender(index);
-                             noteLostFolder(index, kind);
-                             report(index, DocumentStatus::Failed, 0, reason, kind);
-                             schedule();
-                         });
+        QObject::connect(
+            raw, &RenderJob::failed, &engine_,
+            [this, index](FailureKind kind, const QString& reason, const QString& details) {
+                renderEnded(index);
+                if (stopped_) return stopAfterRender(index);
+                noteLostFolder(index, kind);
+                details_ = details;
+                report(index, DocumentStatus::Failed, 0, reason, kind);
+                details_.clear();
+                schedule();
+            });
         renders_.emplace(index, std::move(job));
         raw->start();
     }
@@ -274,6 +277,7 @@ class BatchEngine::Impl {
         result.reason = reason;
         result.kind = kind;
         result.converterOutput = output_;
+        result.details = details_;
         Q_EMIT engine_.documentDone(result);
     }
 
@@ -288,6 +292,7 @@ class BatchEngine::Impl {
     std::deque<int> rendered_;  // PDFs waiting for a worker
     std::map<int, std::unique_ptr<ConverterJob>> converting_;
     QByteArray output_;  // the converter output of the result being reported
+    QString details_;    // the word processor's own words on the failure being reported
     bool stopped_ = false;
     bool finished_ = false;
     bool scheduling_ = false;

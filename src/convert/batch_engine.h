@@ -44,6 +44,7 @@ struct DocumentResult {
     FailureKind kind = FailureKind::None;  // for failed: why, as data
     QString reason;                        // for failed: plain words; for a renamed result: why
     QByteArray converterOutput;            // what pdf2djvu printed
+    QString details;                       // the word processor's own words on its failure
 };
 
 class BatchEngine : public QObject {

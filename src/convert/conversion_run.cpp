@@ -289,7 +289,8 @@ void ConversionRun::PushButton3_Click() {
                      // A folder that went away or filled up meanwhile is the cause then.
                      const FailureKind why = OutputFolderProblem(FolderOf(doc.pdf));
                      if (why != FailureKind::None)
-                         throw RuntimeError(err::kFileNotFound, FailureKindWords(why), why);
+                         throw RuntimeError(err::kFileNotFound,
+                                            FolderFailure(why, FolderOf(doc.pdf)).reason, why);
                      throw RuntimeError(err::kFileNotFound,
                                         "The virtual printer made no PDF for " + doc.source);
                  }

@@ -8,6 +8,7 @@
 #include "fs/hidden_temporary_path.h"
 #include "fs/output_folder_state.h"
 #include "platform/exit_cleanup.h"
+#include "platform/free_space.h"
 
 namespace qn {
 
@@ -74,11 +75,12 @@ void ConverterJob::ended() {
 }
 
 DocumentFailure ConverterJob::whyConverterFailed(int code) const {
-    FailureKind why = OutputFolderProblem(QFileInfo(djvu_).absolutePath());
-    if (why == FailureKind::None && scratch_ &&
-        OutputFolderProblem(scratch_->path()) == FailureKind::NoSpace)
-        why = FailureKind::NoSpace;  // its temporary files filled TMPDIR
-    if (why != FailureKind::None) return {why, FailureKindWords(why)};
+    const QString folder = QFileInfo(djvu_).absolutePath();
+    if (const FailureKind why = OutputFolderProblem(folder); why != FailureKind::None)
+        return FolderFailure(why, folder);
+    // Its temporary files filled TMPDIR.
+    if (scratch_ && OwnFolderRunsShort(scratch_->path(), 2 * QFileInfo(pdf_).size()))
+        return FolderFailure(FailureKind::NoSpace, QFileInfo(scratch_->path()).absolutePath());
     const QString line = LastOutputLine(output_);
     return {FailureKind::ConverterFailed, QString("pdf2djvu failed (exit %1)%2")
                                               .arg(code)

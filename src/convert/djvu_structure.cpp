@@ -79,15 +79,17 @@ PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, co
     const std::optional<int> pdfPages = PdfPageCount(pdf);  // unknown: not compared
     if (!pages || (pdfPages && *pdfPages != *pages)) {
         // A folder that filled up or went away cuts the result short: that is the cause then.
-        const FailureKind why = OutputFolderProblem(QFileInfo(djvu).absolutePath());
-        if (why != FailureKind::None) return {0, {why, FailureKindWords(why)}};
+        const QString folder = QFileInfo(djvu).absolutePath();
+        const FailureKind why = OutputFolderProblem(folder);
+        if (why != FailureKind::None) return {0, FolderFailure(why, folder)};
         return {0, {FailureKind::ConverterFailed, "the result was incomplete"}};
     }
     if (std::rename(QFile::encodeName(temporary).constData(),
                     QFile::encodeName(djvu).constData()) != 0) {
         const int error = errno;
         const FailureKind why = WriteErrorKind(error);
-        if (why != FailureKind::Other) return {0, {why, FailureKindWords(why)}};
+        if (why != FailureKind::Other)
+            return {0, FolderFailure(why, QFileInfo(djvu).absolutePath())};
         return {0,
                 {why, QString("cannot write %1: %2")
                           .arg(djvu, QString::fromLocal8Bit(std::strerror(error)))}};

@@ -122,7 +122,7 @@ void RenderJob::poll() {
             if (waited >= qint64(limits_.pdfWaitSeconds) * 1000) {
                 // Its folder may have gone or filled up meanwhile: that is the cause then.
                 const FailureKind why = OutputFolderProblem(FolderOf(pdf_));
-                if (why != FailureKind::None) return fail({why, FailureKindWords(why)});
+                if (why != FailureKind::None) return fail(FolderFailure(why, FolderOf(pdf_)));
                 return fail({FailureKind::Other, "the virtual printer made no PDF"});
             }
             return;
@@ -152,7 +152,7 @@ void RenderJob::fail(const DocumentFailure& failure) {
         }
     }
     abandon();
-    Q_EMIT failed(failure.kind, failure.reason);
+    Q_EMIT failed(failure.kind, failure.reason, failure.details);
 }
 
 void RenderJob::abandon() {

@@ -39,7 +39,7 @@ class RenderJob : public QObject {
 
   Q_SIGNALS:
     void rendered();
-    void failed(qn::FailureKind kind, const QString& reason);
+    void failed(qn::FailureKind kind, const QString& reason, const QString& details);
 
   private:
     enum class Wait { None, Open, Spooling, Pdf };

@@ -24,7 +24,7 @@ DocumentFailure reserve(const QString& path) {
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return {};
     const QString folder = QFileInfo(path).absolutePath();
     const FailureKind why = OutputFolderProblem(folder);
-    if (why != FailureKind::None) return {why, FailureKindWords(why)};
+    if (why != FailureKind::None) return FolderFailure(why, folder);
     return {FailureKind::Other, QString("cannot write in %1: %2").arg(folder, file.errorString())};
 }
 
@@ -40,8 +40,9 @@ DocumentFailure whyConverterFailed(int code, const QByteArray& output, int timeo
         return {
             FailureKind::ConverterFailed,
             QString("pdf2djvu could not be started (error %1)").arg(code - err::kObjectErrorBase)};
-    const FailureKind why = OutputFolderProblem(QFileInfo(djvu).absolutePath());
-    if (why != FailureKind::None) return {why, FailureKindWords(why)};
+    const QString folder = QFileInfo(djvu).absolutePath();
+    const FailureKind why = OutputFolderProblem(folder);
+    if (why != FailureKind::None) return FolderFailure(why, folder);
     const QString line = LastOutputLine(output);
     return {FailureKind::ConverterFailed, QString("pdf2djvu failed (exit %1)%2")
                                               .arg(code)

@@ -1,5 +1,6 @@
 #include "convert/word_processor_failure.h"
 
+#include "fs/output_folder_state.h"
 #include "fs/path_helpers.h"
 
 namespace qn {
@@ -8,15 +9,17 @@ DocumentFailure WordProcessorFailure(const RuntimeError& error, const QString& d
     switch (error.kind()) {
         case FailureKind::None:
         case FailureKind::Other:
-            return {FailureKind::Other, error.description()};
+            return {FailureKind::Other, error.description(), error.details()};
         case FailureKind::WordProcessorCrashed:
             return {error.kind(),
                     FailureKindWords(error.kind()) + " while converting " + FileNameOf(document)};
         case FailureKind::TimedOut:
             return {error.kind(), "the word processor did not finish converting " +
                                       FileNameOf(document) + " in time"};
+        case FailureKind::NoSpace:
+            return FolderFailure(error.kind(), error.place(), error.details());
         default:
-            return {error.kind(), FailureKindWords(error.kind())};
+            return {error.kind(), FailureKindWords(error.kind()), error.details()};
     }
 }
 

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
+
+#include "platform/free_space.h"
 
 namespace qn {
 
@@ -21,11 +22,15 @@ FailureKind OutputFolderProblem(const QString& folder) {
         return errno == EROFS || errno == EACCES || errno == EPERM
                    ? FailureKind::OutputFolderNotWritable
                    : FailureKind::None;
-    struct statvfs space {};
-    if (::statvfs(path.constData(), &space) == 0 &&
-        (space.f_bavail == 0 || (space.f_files > 0 && space.f_favail == 0)))
-        return FailureKind::NoSpace;
+    // Asked after a write failed, whose partial file may be gone: nearly full counts as full.
+    if (SpaceRunsShort(folder)) return FailureKind::NoSpace;
     return FailureKind::None;
+}
+
+DocumentFailure FolderFailure(FailureKind kind, const QString& folder, const QString& details) {
+    QString reason = FailureKindWords(kind);
+    if (kind == FailureKind::NoSpace && !folder.isEmpty()) reason += " (" + folder + ")";
+    return {kind, reason, details};
 }
 
 }  // namespace qn

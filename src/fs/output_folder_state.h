@@ -12,4 +12,8 @@ namespace qn {
 // OutputFolderMissing, OutputFolderNotWritable or NoSpace; None when the folder can take a file.
 FailureKind OutputFolderProblem(const QString& folder);
 
+// The failure of a write into `folder` of that kind: the kind's words, and for a full disk the
+// folder too, which need not be the one the user chose.
+DocumentFailure FolderFailure(FailureKind kind, const QString& folder, const QString& details = {});
+
 }  // namespace qn

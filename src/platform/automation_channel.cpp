@@ -290,7 +290,9 @@ Variant AutomationChannel::finish(const wire::Request& request,
     }
     if (!response->ok) {
         if (auto hook = onFailed) hook(response->number);
-        throw RuntimeError(response->number, response->description, response->kind);
+        throw RuntimeError(response->number, response->description, response->kind,
+                           response->details)
+            .setPlace(response->place);
     }
     if (auto hook = onCalled; hook && op == QLatin1String("call")) hook(obj, name);
     return bind(response->result);

@@ -123,6 +123,8 @@ QByteArray EncodeResponse(const Response& response) {
         json["number"] = response.number;
         json["description"] = response.description;
         if (response.kind != FailureKind::None) json["kind"] = FailureKindToken(response.kind);
+        if (!response.details.isEmpty()) json["details"] = response.details;
+        if (!response.place.isEmpty()) json["place"] = response.place;
     }
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
@@ -213,6 +215,12 @@ std::optional<Response> DecodeResponse(const QByteArray& json, QString* error) {
             if (!o->value("kind").isString()) return fail<Response>(error, "bad kind");
             // A kind this side does not know still failed the document: it is not lost.
             r.kind = FailureKindFromToken(o->value("kind").toString()).value_or(FailureKind::Other);
+        }
+        for (auto [name, field] : {std::pair{"details", &r.details}, {"place", &r.place}}) {
+            if (!o->contains(QLatin1String(name))) continue;
+            if (!o->value(QLatin1String(name)).isString())
+                return fail<Response>(error, QStringLiteral("bad %1").arg(QLatin1String(name)));
+            *field = o->value(QLatin1String(name)).toString();
         }
     }
     return r;

@@ -36,6 +36,8 @@ struct Response {
     int number = 0;
     QString description;
     FailureKind kind = FailureKind::None;
+    QString details;  // the failing program's own words, for a verbose log
+    QString place;    // the folder the failure concerns, where its kind needs one
 
     static Response success(qint64 id, Variant result = {});
     static Response failure(qint64 id, int number, QString description,

@@ -33,6 +33,7 @@ enum class FailureKind {
 struct DocumentFailure {
     FailureKind kind = FailureKind::None;
     QString reason;
+    QString details = {};  // the failing program's own words, for a verbose log
 
     explicit operator bool() const { return kind != FailureKind::None; }
 };

@@ -1,6 +1,8 @@
 #pragma once
 // An error as the program reports it: the runtime's number and its description, and, where it
-// failed a document, the failure's kind, which is data and never read back from the text.
+// failed a document, the failure's kind, which is data and never read back from the text. A
+// failure may also name the folder it concerns (where a full disk is) and carry the words of the
+// program that failed (LibreOffice's), for a verbose log only.
 
 #include <QString>
 #include <exception>
@@ -11,15 +13,23 @@ namespace qn {
 
 class RuntimeError : public std::exception {
   public:
-    RuntimeError(int number, QString description, FailureKind kind = FailureKind::None)
+    RuntimeError(int number, QString description, FailureKind kind = FailureKind::None,
+                 QString details = {})
         : number_(number),
           description_(std::move(description)),
           what_(description_.toUtf8()),
-          kind_(kind) {}
+          kind_(kind),
+          details_(std::move(details)) {}
 
     int number() const { return number_; }
     const QString& description() const { return description_; }
     FailureKind kind() const { return kind_; }
+    const QString& details() const { return details_; }
+    const QString& place() const { return place_; }
+    RuntimeError& setPlace(QString place) {
+        place_ = std::move(place);
+        return *this;
+    }
     const char* what() const noexcept override { return what_.constData(); }
 
   private:
@@ -27,6 +37,8 @@ class RuntimeError : public std::exception {
     QString description_;
     QByteArray what_;
     FailureKind kind_;
+    QString details_;
+    QString place_;
 };
 
 namespace err {

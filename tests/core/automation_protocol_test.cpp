@@ -160,6 +160,21 @@ TEST(AutomationMessages, AFailureKeepsItsKindAcrossTheWire) {
         DecodeResponse(R"({"id":1,"ok":false,"number":5,"description":"x","kind":3})").has_value());
 }
 
+TEST(AutomationMessages, AFailureKeepsItsFolderAndTheWordsOfTheProgramThatFailed) {
+    Response full = Response::failure(6, -2147221503, "no space left in /c", FailureKind::NoSpace);
+    full.details = "SfxBaseModel::impl_store <file:///c/x.pdf> failed: 0x20d";
+    full.place = "/c";
+    const auto back = DecodeResponse(EncodeResponse(full));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->details, full.details);
+    EXPECT_EQ(back->place, "/c");
+    // Without them the message is as it always was.
+    const QByteArray plain = EncodeResponse(Response::failure(6, 5, "x", FailureKind::Damaged));
+    EXPECT_FALSE(plain.contains("details") || plain.contains("place"));
+    EXPECT_FALSE(DecodeResponse(R"({"id":1,"ok":false,"number":5,"description":"x","details":7})")
+                     .has_value());
+}
+
 class Framing : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
