@@ -48,13 +48,17 @@ QString NotUtf8FolderReason() {
 
 class Collector {
   public:
-    Collector(const QString& outputFolder, CollectedDocuments& out)
-        : outputFolder_(outputFolder), out_(out) {}
+    Collector(const QString& outputFolder, bool relative, CollectedDocuments& out)
+        : outputFolder_(outputFolder), relative_(relative), out_(out) {}
 
-    void addFile(const QString& source) {
+    // `kept`: the path --relative keeps for it.
+    void addFile(const QString& source, const QString& kept) {
         if (seen_.contains(source)) return;
         seen_.insert(source);
-        out_.documents.append({source, DjvuPathFor(source, outputFolder_)});
+        if (relative_)
+            out_.documents.append({source, RelativeDjvuPath(kept, outputFolder_), outputFolder_});
+        else
+            out_.documents.append({source, DjvuPathFor(source, outputFolder_)});
     }
 
     void refuse(const QString& source, DocumentStatus status, const QString& reason,
@@ -66,9 +70,17 @@ class Collector {
 
   private:
     QString outputFolder_;
+    bool relative_;
     CollectedDocuments& out_;
     QSet<QString> seen_;
 };
+
+// `file`'s path below `folder`, which holds it.
+QString WithinFolder(const QString& file, const QString& folder) {
+    QString within = file.mid(folder.size());
+    while (within.startsWith(u'/')) within.remove(0, 1);
+    return within;
+}
 
 // What a folder is searched for, in words.
 QString WantedFiles(const QString& extension) {
@@ -108,10 +120,23 @@ QString DjvuPathFor(const QString& source, const QString& outputFolder) {
     return NormalizeSlashes(folder + u'/' + StripExtension(FileNameOf(source)) + ".djvu");
 }
 
+QString KeptRelativePath(const QString& given) {
+    QStringList kept;
+    for (const QString& part : QDir::cleanPath(given).split(u'/', Qt::SkipEmptyParts))
+        if (part != u"." && part != u"..") kept.append(part);
+    return kept.join(u'/');
+}
+
+QString RelativeDjvuPath(const QString& kept, const QString& outputFolder) {
+    const QString within = FolderOf(kept);  // "" or ending in "/"
+    return NormalizeSlashes(outputFolder + u'/' + within + StripExtension(FileNameOf(kept)) +
+                            ".djvu");
+}
+
 CollectedDocuments CollectDocuments(const QStringList& paths, const QString& extension,
-                                    const QString& outputFolder, Prompts& prompts) {
+                                    const QString& outputFolder, Prompts& prompts, bool relative) {
     CollectedDocuments out;
-    Collector collector(outputFolder, out);
+    Collector collector(outputFolder, relative, out);
     const QString pattern = FolderPattern(extension);
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
@@ -122,7 +147,11 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
                 collector.refuse(path, DocumentStatus::Skipped, kNotUtf8);
         } else if (IsFolder(path)) {
             const FolderTreeFiles tree = WalkFolderTree(path, pattern, prompts);
-            for (const QString& file : tree.files) collector.addFile(file);
+            const QString keptFolder = KeptRelativePath(given);
+            for (const QString& file : tree.files) {
+                const QString within = WithinFolder(file, path);
+                collector.addFile(file, keptFolder.isEmpty() ? within : keptFolder + u'/' + within);
+            }
             for (const QString& name : tree.invalidNames)
                 collector.refuse(name, DocumentStatus::Skipped, kNotUtf8);
             for (const UnreadPath& unread : tree.unread)
@@ -132,7 +161,7 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
                 out.warnings.append(QStringLiteral("the folder %1 holds no %2")
                                         .arg(ShownName(path), WantedFiles(extension)));
         } else if (QFileInfo::exists(path)) {
-            collector.addFile(path);
+            collector.addFile(path, KeptRelativePath(given));
         } else {
             collector.refuse(path, DocumentStatus::Failed, kDoesNotExist, FailureKind::Missing);
         }

@@ -35,8 +35,19 @@ QString LeftOutText(const QStringList& leftOut, const QString& extension, bool n
 // `<outputFolder>/<name without extension>.djvu`, or beside the source for an empty folder.
 QString DjvuPathFor(const QString& source, const QString& outputFolder);
 
-// `paths` as given (relative to the working folder, invalid bytes kept).
+// What --relative keeps of a path as it was given: the path cleaned, without a leading "/" and
+// without ".." parts, so that it stays below the output folder ("" for "." or "/").
+QString KeptRelativePath(const QString& given);
+
+// `<outputFolder>/<kept without its extension>.djvu`, `kept` being a document's path as
+// KeptRelativePath gives it.
+QString RelativeDjvuPath(const QString& kept, const QString& outputFolder);
+
+// `paths` as given (relative to the working folder, invalid bytes kept). With `relative`, each
+// result keeps the path its document was given by (a folder's files: the folder's path as given,
+// then theirs within it) under `outputFolder`, and its folders are made as needed.
 CollectedDocuments CollectDocuments(const QStringList& paths, const QString& extension,
-                                    const QString& outputFolder, Prompts& prompts);
+                                    const QString& outputFolder, Prompts& prompts,
+                                    bool relative = false);
 
 }  // namespace qn::cli

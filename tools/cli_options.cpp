@@ -20,6 +20,7 @@ struct Options {
     QCommandLineOption renderJobs{"render-jobs", "", "N"};
     QCommandLineOption outputFolder{{"o", "output-folder"}, "", "DIR"};
     QCommandLineOption besideSource{"beside-source", ""};
+    QCommandLineOption relative{{"R", "relative"}, ""};
     QCommandLineOption extension{"extension", "", "EXT"};
     QCommandLineOption skipExisting{"skip-existing", ""};
     QCommandLineOption quiet{{"q", "quiet"}, ""};
@@ -46,7 +47,7 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
     const QList<QCommandLineOption> all{o.help,         o.version,      o.jobs,      o.renderJobs,
                                         o.outputFolder, o.besideSource, o.extension, o.skipExisting,
                                         o.quiet,        o.verbose,      o.report,    o.force,
-                                        o.timeout};
+                                        o.timeout,      o.relative};
     parser.addOptions(all);
     if (const QString error = OptionError(arguments, all); !error.isEmpty()) return BadUsage(error);
     // The parser takes the program name first.
@@ -89,6 +90,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
     }
     if (options.besideSource == parser.isSet(o.outputFolder))
         return BadUsage("give either --output-folder DIR or --beside-source");
+    options.relative = parser.isSet(o.relative);
+    if (options.relative && options.besideSource)
+        return BadUsage(
+            "--relative places results under --output-folder DIR; with --beside-source each "
+            "result is beside its document already");
     if (parser.isSet(o.extension)) {
         options.extension = parser.value(o.extension);
         if (options.extension.isEmpty()) return BadUsage("--extension takes an extension, or *");
@@ -125,6 +131,11 @@ QString HelpText() {
                "Where the results go (give exactly one):\n"
                "  -o, --output-folder DIR  into DIR (it must exist), as NAME.djvu\n"
                "      --beside-source      beside each document, as NAME.djvu\n"
+               "  -R, --relative           with -o: each result keeps the path its document\n"
+               "                           was given by, under DIR (-R src/a.doc makes\n"
+               "                           DIR/src/a.djvu; a folder's files keep the\n"
+               "                           folder's path, then theirs); a leading / and ..\n"
+               "                           parts are dropped; folders are made as needed\n"
                "\n"
                "Options (the last of a repeated one wins):\n"
                "  -j, --jobs N             run up to N pdf2djvu conversions at once\n"

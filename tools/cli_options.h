@@ -11,7 +11,8 @@ struct CliOptions {
     int renderJobs = 0;    // 0: DefaultRenderJobs() for this machine
     QString outputFolder;  // empty with --beside-source
     bool besideSource = false;
-    QString extension;  // empty: the open dialog's "Word Documents"; "*": every file
+    bool relative = false;  // results keep the documents' paths as given, under outputFolder
+    QString extension;      // empty: the open dialog's "Word Documents"; "*": every file
     bool skipExisting = false;
     bool quiet = false;
     bool verbose = false;

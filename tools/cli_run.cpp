@@ -33,6 +33,8 @@ BatchOptions EngineOptions(const CliOptions& options, const QString& programFold
                                          ? options.converterTimeoutSeconds
                                          : ConverterTimeoutSetting();
     engine.skipExisting = options.skipExisting;
+    // Runs side by side may aim at one name: what another made meanwhile is not replaced.
+    engine.resultGuard = ResultGuardFromNow();
     return engine;
 }
 

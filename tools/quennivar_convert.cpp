@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
 
     // Errors of the folder scan itself come as plain lines on stderr.
     qn::ConsolePrompts prompts(qn::Answer::No);
-    const CollectedDocuments collected =
-        CollectDocuments(options.paths, options.extension, options.outputFolder, prompts);
+    const CollectedDocuments collected = CollectDocuments(
+        options.paths, options.extension, options.outputFolder, prompts, options.relative);
     if (!options.reportFile.isEmpty())
         if (const QString problem = ReportPathProblem(options.reportFile, SourcesOf(collected));
             !problem.isEmpty()) {

@@ -18,6 +18,7 @@
 #include "convert/word1.h"
 #include "fs/file_identity.h"
 #include "fs/hidden_temporary_path.h"
+#include "fs/made_folders.h"
 #include "fs/path_helpers.h"
 #include "platform/exit_cleanup.h"
 #include "platform/running_objects.h"
@@ -130,16 +131,8 @@ class BatchEngine::Impl {
         Entry& entry = entries_[index];
         entry.clock.start();
         Q_EMIT engine_.documentStarted(index);
-        entry.pdfName = std::make_shared<HiddenTemporary>(FolderOf(entry.doc.djvu), ".pdf");
-        entry.pdf = entry.pdfName->path();
-        // Checked before anything is made, so that such a document is left as it was.
-        if (sources_.contains(entry.doc.djvu) || sources_.contains(entry.pdf)) {
-            report(index, DocumentStatus::Failed, 0, FailureKindWords(FailureKind::ReplacesSource),
-                   FailureKind::ReplacesSource);
-            return QTimer::singleShot(0, &engine_, [this] { schedule(); });
-        }
-        if (const FailureKind lost = lostFolder(index); lost != FailureKind::None) {
-            report(index, DocumentStatus::Failed, 0, FailureKindWords(lost), lost);
+        if (const DocumentFailure failure = refusal(index)) {
+            report(index, DocumentStatus::Failed, 0, failure.reason, failure.kind);
             return QTimer::singleShot(0, &engine_, [this] { schedule(); });
         }
         if (options_.skipExisting) {
@@ -147,6 +140,22 @@ class BatchEngine::Impl {
                 report(index, DocumentStatus::Skipped, *pages, entry.note);
                 return QTimer::singleShot(0, &engine_, [this] { schedule(); });
             }
+        }
+        if (!entry.doc.madeBelow.isEmpty()) {
+            const DocumentFailure failure =
+                madeFolders_.make(entry.doc.madeBelow, outputFolderOf(entry));
+            if (failure) {
+                noteLostFolder(index, failure.kind);
+                report(index, DocumentStatus::Failed, 0, failure.reason, failure.kind);
+                return QTimer::singleShot(0, &engine_, [this] { schedule(); });
+            }
+        }
+        entry.pdfName = std::make_shared<HiddenTemporary>(FolderOf(entry.doc.djvu), ".pdf");
+        entry.pdf = entry.pdfName->path();
+        if (sources_.contains(entry.pdf)) {
+            report(index, DocumentStatus::Failed, 0, FailureKindWords(FailureKind::ReplacesSource),
+                   FailureKind::ReplacesSource);
+            return QTimer::singleShot(0, &engine_, [this] { schedule(); });
         }
         auto job = std::make_unique<RenderJob>(
             entry.doc.source, entry.pdf,
@@ -173,6 +182,17 @@ class BatchEngine::Impl {
         raw->start();
     }
 
+    // Why the document is not rendered at all, checked before anything is made, so that such a
+    // document is left as it was: its result would replace a document of the run, or its output
+    // folder takes nothing.
+    DocumentFailure refusal(int index) {
+        if (sources_.contains(entries_[index].doc.djvu))
+            return {FailureKind::ReplacesSource, FailureKindWords(FailureKind::ReplacesSource)};
+        if (const FailureKind lost = lostFolder(index); lost != FailureKind::None)
+            return {lost, FailureKindWords(lost)};
+        return {};
+    }
+
     static QString outputFolderOf(const Entry& entry) {
         return QFileInfo(entry.doc.djvu).absolutePath();
     }
@@ -193,7 +213,9 @@ class BatchEngine::Impl {
         const QString folder = outputFolderOf(entry);
         if (const auto lost = lostFolders_.constFind(folder); lost != lostFolders_.cend())
             return *lost;
-        if (!QFileInfo(folder).isDir() && QFileInfo::exists(entry.doc.source)) {
+        // A folder still to be made is not lost; the one it is made in must be there.
+        const QString needed = entry.doc.madeBelow.isEmpty() ? folder : entry.doc.madeBelow;
+        if (!QFileInfo(needed).isDir() && QFileInfo::exists(entry.doc.source)) {
             lostFolders_.insert(folder, FailureKind::OutputFolderMissing);
             return FailureKind::OutputFolderMissing;
         }
@@ -237,7 +259,7 @@ class BatchEngine::Impl {
         auto job = std::make_unique<ConverterJob>(
             entry.pdf, entry.doc.djvu,
             ConverterSettings{ConverterProgramPath(options_.programFolder),
-                              options_.converterTimeoutSeconds, threads});
+                              options_.converterTimeoutSeconds, threads, options_.resultGuard});
         ConverterJob* raw = job.get();
         QObject::connect(raw, &ConverterJob::converted, &engine_, [this, index](int pages) {
             converterEnded(index, DocumentStatus::Converted, pages, entries_[index].note);
@@ -283,6 +305,8 @@ class BatchEngine::Impl {
 
     BatchEngine& engine_;
     BatchOptions options_;
+    // Before the jobs, so that their files are gone when the empty folders go.
+    MadeFolders madeFolders_;
     SourceFiles sources_;
     QString printer_;
     std::vector<Entry> entries_;

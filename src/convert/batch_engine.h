@@ -12,14 +12,22 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
+#include "fs/result_rename.h"
 #include "platform/failure_kind.h"
 
 namespace qn {
 
 struct BatchDocument {
+    BatchDocument() = default;
+    BatchDocument(QString source, QString djvu, QString madeBelow = {})
+        : source(std::move(source)), djvu(std::move(djvu)), madeBelow(std::move(madeBelow)) {}
+
     QString source;  // absolute path of the document
     QString djvu;    // the wanted result path
+    // Set: an existing folder above the result's; the folders between are made as needed.
+    QString madeBelow;
 };
 
 struct BatchOptions {
@@ -30,6 +38,9 @@ struct BatchOptions {
     int printSeconds = 600;              // spooling bound
     int pdfWaitSeconds = 60;             // the PDF must appear within this after spooling
     bool skipExisting = false;           // leave a complete DjVu that is already there
+    // Set: a file at a result's name that is newer than this is another run's result, which
+    // fails the document as raced instead of being replaced.
+    std::optional<ResultGuard> resultGuard;
 };
 
 enum class DocumentStatus { Converted, Failed, Skipped };

@@ -70,7 +70,7 @@ void ConverterJob::ended() {
                        QString("pdf2djvu was stopped after %1 seconds (ConverterTimeout)")
                            .arg(settings_.timeoutSeconds)});
     if (const int code = child_.exitCode(); code != 0) return finish(whyConverterFailed(code));
-    const PlacedResult placed = PlaceCheckedResult(temporary_, pdf_, djvu_);
+    const PlacedResult placed = PlaceCheckedResult(temporary_, pdf_, djvu_, settings_.guard);
     finish(placed.failure, placed.pages);
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "fs/hidden_temporary_path.h"
+#include "fs/result_rename.h"
 #include "platform/child_process.h"
 #include "platform/exit_cleanup.h"
 #include "platform/failure_kind.h"
@@ -20,6 +21,8 @@ struct ConverterSettings {
     QString program;  // pdf2djvu
     int timeoutSeconds = 1800;
     int threads = 1;  // pdf2djvu -j
+    // Set: a newer file at the result's name is another run's, and is not replaced.
+    std::optional<ResultGuard> guard;
 };
 
 class ConverterJob : public QObject {

@@ -2,13 +2,11 @@
 
 #include "convert/pdf_page_count.h"
 #include "fs/output_folder_state.h"
+#include "fs/result_rename.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace qn {
 
@@ -74,7 +72,8 @@ std::optional<int> DjvuPageCount(const QString& path) {
     return pages;
 }
 
-PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu) {
+PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu,
+                                const std::optional<ResultGuard>& guard) {
     const std::optional<int> pages = DjvuPageCount(temporary);
     const std::optional<int> pdfPages = PdfPageCount(pdf);  // unknown: not compared
     if (!pages || (pdfPages && *pdfPages != *pages)) {
@@ -84,16 +83,7 @@ PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, co
         if (why != FailureKind::None) return {0, FolderFailure(why, folder)};
         return {0, {FailureKind::ConverterFailed, "the result was incomplete"}};
     }
-    if (std::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(djvu).constData()) != 0) {
-        const int error = errno;
-        const FailureKind why = WriteErrorKind(error);
-        if (why != FailureKind::Other)
-            return {0, FolderFailure(why, QFileInfo(djvu).absolutePath())};
-        return {0,
-                {why, QString("cannot write %1: %2")
-                          .arg(djvu, QString::fromLocal8Bit(std::strerror(error)))}};
-    }
+    if (DocumentFailure failure = RenameResult(temporary, djvu, guard)) return {0, failure};
     return {*pages, {}};
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+#include "fs/result_rename.h"
 #include "platform/failure_kind.h"
 
 namespace qn {
@@ -24,6 +25,8 @@ struct PlacedResult {
 // The last step of every conversion: the converter's `temporary` output takes the name `djvu`
 // only when it is complete and has as many pages as `pdf` (when the PDF's count can be read).
 // Otherwise the failure says why, in the user's words, and `temporary` is left to its owner.
-PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu);
+// With a `guard`, a newer file of that name is another run's and stays (see RenameResult).
+PlacedResult PlaceCheckedResult(const QString& temporary, const QString& pdf, const QString& djvu,
+                                const std::optional<ResultGuard>& guard = std::nullopt);
 
 }  // namespace qn

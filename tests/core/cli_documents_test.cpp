@@ -252,6 +252,48 @@ TEST_F(CliDocuments, TheDjvuGoesToTheOutputFolderOrBesideTheSource) {
     for (const auto& c : cases) EXPECT_EQ(DjvuPathFor(c.source, c.folder), c.djvu) << c.source;
 }
 
+TEST(CliRelative, KeepsThePathAsGivenWithoutALeadingSlashOrDotDotParts) {
+    const struct {
+        const char* given;
+        const char* kept;
+    } cases[] = {
+        {"src1/report.docx", "src1/report.docx"},
+        {"./src1//report.docx", "src1/report.docx"},
+        {"/srv/docs/a.doc", "srv/docs/a.doc"},
+        {"../../up/a.doc", "up/a.doc"},
+        {"a/../../b.doc", "b.doc"},
+        {"src1/../src2/a.doc", "src2/a.doc"},
+        {".", ""},
+        {"/", ""},
+        {"docs/", "docs"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KeptRelativePath(c.given), c.kept) << c.given;
+    EXPECT_EQ(RelativeDjvuPath("src1/report.docx", "/out"), "/out/src1/report.djvu");
+    EXPECT_EQ(RelativeDjvuPath("a.b.doc", "/out"), "/out/a.b.djvu");
+    EXPECT_EQ(RelativeDjvuPath("x/a.doc", "/"), "/x/a.djvu");
+}
+
+TEST_F(CliDocuments, RelativeResultsKeepTheGivenPathsAndSameNamesStayApart) {
+    make(
+        {"src1/report.docx", "src2/report.docx", "src3/report.docx", "docs/a/b.doc", "docs/c.doc"});
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(at("docs/a")));
+    const CollectedDocuments c = CollectDocuments(
+        {at("src1/report.docx"), "../../src2/report.docx", "../../src3/report.docx", "..", "."}, {},
+        "/out", prompts, true);
+    QDir::setCurrent(previous);
+    QStringList results;
+    for (const BatchDocument& d : c.documents) {
+        results.append(d.djvu);
+        EXPECT_EQ(d.madeBelow, "/out") << "the folders below the output folder are made";
+    }
+    EXPECT_EQ(results, (QStringList{"/out" + root() + "/src1/report.djvu", "/out/src2/report.djvu",
+                                    "/out/src3/report.djvu", "/out/c.djvu", "/out/a/b.djvu"}))
+        << "a folder's files keep the folder's given path, then theirs; each source once";
+    EXPECT_TRUE(collect({at("docs")}).documents.value(0).madeBelow.isEmpty())
+        << "without --relative nothing is made";
+}
+
 TEST(CliFolderPattern, TheDefaultIsTheOpenDialogsWordDocumentsFilter) {
     EXPECT_EQ(FolderPattern(""), "*.do*");
     EXPECT_EQ(FolderPattern("*"), "*.*");

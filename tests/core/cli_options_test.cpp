@@ -15,7 +15,7 @@ ParsedCommandLine Parse(const QStringList& arguments, int cpus = 4) {
 TEST(CliOptions, EveryOptionSetsItsField) {
     const ParsedCommandLine p =
         Parse({"-j", "3", "-o", "/out", "--extension", "rtf", "--skip-existing", "-q", "--report",
-               "r.tsv", "--force", "--render-jobs", "2", "a.doc", "dir"});
+               "r.tsv", "--force", "--render-jobs", "2", "-R", "a.doc", "dir"});
     ASSERT_EQ(p.action, ParsedCommandLine::Action::Run) << p.problem.toStdString();
     const CliOptions& o = p.options;
     EXPECT_EQ(o.jobs, 3);
@@ -27,7 +27,9 @@ TEST(CliOptions, EveryOptionSetsItsField) {
     EXPECT_TRUE(o.quiet);
     EXPECT_FALSE(o.verbose);
     EXPECT_EQ(o.reportFile, "r.tsv");
+    EXPECT_TRUE(o.relative);
     EXPECT_EQ(o.paths, (QStringList{"a.doc", "dir"}));
+    EXPECT_TRUE(Parse({"-o", "/out", "--relative", "x"}).options.relative);
 }
 
 TEST(CliOptions, DefaultsLongFormsAndAttachedValues) {
@@ -39,6 +41,7 @@ TEST(CliOptions, DefaultsLongFormsAndAttachedValues) {
     EXPECT_TRUE(p.options.extension.isEmpty()) << "the Word documents";
     EXPECT_TRUE(p.options.verbose);
     EXPECT_FALSE(p.options.skipExisting);
+    EXPECT_FALSE(p.options.relative);
     EXPECT_EQ(p.options.converterTimeoutSeconds, 0) << "the stored ConverterTimeout";
     EXPECT_EQ(p.options.renderJobs, 0) << "the machine's default";
 
@@ -81,6 +84,7 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
         {{"--beside-source", "--bogus=1", "x"}, "unrecognized option '--bogus=1'"},
         {{"--beside-source", "-x", "x"}, "invalid option -- 'x'"},
         {{"--beside-source", "-qz", "x"}, "invalid option -- 'z'"},
+        {{"--beside-source", "-R", "x"}, "--relative places results under --output-folder DIR"},
     };
     for (const auto& c : cases) {
         const ParsedCommandLine p = Parse(c.arguments);
@@ -132,7 +136,7 @@ TEST(CliOptions, TheHelpNamesEveryOptionTheParserTakes) {
     for (const char* option :
          {"-h, --help", "--version", "-j, --jobs N", "-o, --output-folder DIR", "--beside-source",
           "--extension EXT", "--skip-existing", "-q, --quiet", "-v, --verbose", "--report FILE",
-          "--force", "--timeout SECONDS", "--render-jobs N"})
+          "--force", "--timeout SECONDS", "--render-jobs N", "-R, --relative"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_TRUE(help.contains("ignored")) << "--force is a no-op and says so";
     for (const QString& line : help.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();

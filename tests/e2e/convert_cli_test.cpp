@@ -528,3 +528,52 @@ TEST_F(ConvertCliTest, TimeoutBoundsTheConverterForThisRun) {
         << err.toStdString();
     EXPECT_EQ(outputFiles(), QStringList{});
 }
+
+TEST_F(ConvertCliTest, RelativeResultsKeepTheirPathsSoSameNamesDoNotMeet) {
+    for (const char* folder : {"src1", "src2", "src3"}) {
+        QDir().mkpath(dir.filePath(folder));
+        QFile::copy(in("a.doc"), dir.filePath(QString(folder) + "/report.doc"));
+    }
+    QProcess run;
+    run.setWorkingDirectory(dir.path());
+    run.start(QN_PROGRAM_DIR "/quennivar-convert",
+              {"-q", "-R", "-o", "out", "src1/report.doc", "./src2/report.doc",
+               dir.filePath("src3/../src3")});
+    ASSERT_TRUE(run.waitForFinished(kRunMs));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(DjvuDecodes(out("src1/report.djvu")));
+    EXPECT_TRUE(DjvuDecodes(out("src2/report.djvu")));
+    // An absolute path keeps all of itself but its leading "/".
+    EXPECT_TRUE(DjvuDecodes(out(dir.filePath("src3/report.djvu").mid(1))));
+    EXPECT_EQ(outputFiles(), QStringList{}) << "nothing in the output folder itself";
+}
+
+// Two runs aiming at one name: the second's result does not silently replace the first's. The
+// converter here writes "another run's" result just before it converts.
+TEST_F(ConvertCliTest, AResultAnotherRunWroteMeanwhileIsLeftAndTheDocumentFails) {
+    QTemporaryDir program;
+    ASSERT_TRUE(
+        QFile::copy(QN_PROGRAM_DIR "/quennivar-convert", program.filePath("quennivar-convert")));
+    QFile::setPermissions(program.filePath("quennivar-convert"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(program.path()).mkdir("pdf2djvu");
+    WriteFile(program.filePath("pdf2djvu/pdf2djvu"),
+              ("#!/bin/sh\nprintf theirs > '" + out("a.djvu") +
+               "'\nexec " QN_PROGRAM_DIR "/pdf2djvu/pdf2djvu \"$@\"\n")
+                  .toUtf8());
+    QFile::setPermissions(program.filePath("pdf2djvu/pdf2djvu"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString report = dir.filePath("r.tsv");
+    QProcess run;
+    run.start(program.filePath("quennivar-convert"),
+              {"-o", out(""), "--report", report, in("a.doc")});
+    ASSERT_TRUE(run.waitForFinished(kRunMs));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(
+        err.startsWith("FAILED " + in("a.doc") + ": another run wrote the same result meanwhile\n"))
+        << err.toStdString();
+    EXPECT_EQ(ReadAll(out("a.djvu")), "theirs") << "the other run's result stays";
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(report)).contains("\tresult-raced\n"));
+    EXPECT_EQ(outputFiles(), QStringList{"a.djvu"}) << "no hidden file is left";
+}

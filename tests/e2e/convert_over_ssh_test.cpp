@@ -156,17 +156,20 @@ TEST(ConvertOverSsh, TransferredDocumentsComeBackAsTheirOwnDjvuAndNothingStaysOn
     test::RegisterWordServer();
     AddPrinter("Velmarist PDF Writer", "CPW2:");
     QTemporaryDir dir;
-    for (const char* folder : {"keys", "letters/2024", "remote-tmp", "parallel-home"})
+    for (const char* folder : {"keys", "letters/2024", "letters/src1", "letters/src2",
+                               "letters/src3", "remote-tmp", "parallel-home"})
         QDir().mkpath(dir.filePath(folder));
     LoopbackSshHost host(dir.filePath("keys"));
     const QString started = host.start();
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
 
-    // Each document carries a word of its own, so a swapped or missing result shows.
+    // Each document carries a word of its own, so a swapped or missing result shows; three have
+    // one name in three folders, so a result written over another shows too.
+    const QStringList names{"doc0.doc", "2024/doc 1.doc", "src1/report.doc", "src2/report.doc",
+                            "src3/report.doc"};
     QStringList documents;  // relative to letters/; document i holds "word<i>"
-    for (int i = 0; i < 5; ++i) {
-        const QString name =
-            QString(i % 2 ? "letters/2024/doc %1.doc" : "letters/doc%1.doc").arg(i);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString name = "letters/" + names[i];
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QString("{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 Letter "
@@ -212,7 +215,9 @@ TEST(ConvertOverSsh, TransferredDocumentsComeBackAsTheirOwnDjvuAndNothingStaysOn
                                 program("quennivar-convert"),
                                 "-q",
                                 "-j1",
-                                "--beside-source",
+                                "-R",
+                                "-o",
+                                ".",
                                 "{}"});
     ASSERT_TRUE(find.waitForFinished(60000));
     ASSERT_TRUE(parallel.waitForFinished(600000));

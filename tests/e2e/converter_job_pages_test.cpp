@@ -75,7 +75,7 @@ TEST(ConverterJobPages, AWholeDjvuWithFewerPagesThanThePdfIsNotTaken) {
         in.write(test::PdfWithPages(c.pdfPages));
         in.close();
 
-        ConverterJob job(pdf, djvu, {c.program, 60, 1});
+        ConverterJob job(pdf, djvu, {c.program, 60, 1, std::nullopt});
         Outcome outcome;
         QEventLoop loop;
         QObject::connect(&job, &ConverterJob::converted, [&](int pages) {
