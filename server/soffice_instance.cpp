@@ -1,15 +1,18 @@
 #include "soffice_instance.h"
 
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <cppuhelper/bootstrap.hxx>
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +21,7 @@
 #include "platform/sandbox.h"
 #include "platform/sandbox_setting.h"
 #include "server_errors.h"
+#include "socket_connection.h"
 #include "soffice_sandbox.h"
 #include "stale_pipes.h"
 #include "uno_strings.h"
@@ -53,6 +57,27 @@ uno::Reference<uno::XComponentContext> localContext() {
     return context;
 }
 
+// Fresh names, each checked free, before giving up: a name someone else holds is no error.
+constexpr int kPipeNameTries = 8;
+
+// "quennivar-wordserver-<pid>-<128 random bits>": the pid tells a sweep that its maker lives;
+// the random part makes it unguessable.
+QString randomPipeName() {
+    quint32 bits[4];
+    QRandomGenerator::system()->fillRange(bits);
+    QString random;
+    for (quint32 word : bits) random += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return QStringLiteral("quennivar-wordserver-%1-%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(random);
+}
+
+bool nameIsFree(const QString& folder, const QString& file) {
+    struct stat st;
+    return lstat(QFile::encodeName(folder + QLatin1Char('/') + file).constData(), &st) != 0 &&
+           errno == ENOENT;
+}
+
 }  // namespace
 
 SofficeInstance::SofficeInstance(Watchdog& watchdog) : watchdog_(watchdog) {}
@@ -85,13 +110,19 @@ QStringList SofficeInstance::sandboxCommand() {
                                  SofficeProcess::program());
 }
 
-void SofficeInstance::linkPipe(const QString& name) {
-    // One a killed server of this pid left, or nothing of ours.
-    RemoveStalePipes({LibreOfficePipePath(name)});
-    if (!LinkPipe(name, folder_->temp()))
-        throw RuntimeError(errc::kEngineFailed,
-                           QStringLiteral("LibreOffice's pipe %1 could not be made.")
-                               .arg(LibreOfficePipePath(name)));
+QString SofficeInstance::pipeFolder() const {
+    // A sandboxed soffice's /tmp is the private folder's: its pipe never lies in the shared one.
+    return sandboxed_ ? folder_->temp() : LibreOfficePipeFolder();
+}
+
+QString SofficeInstance::freePipeName() const {
+    for (int i = 0; i < kPipeNameTries; ++i) {
+        const QString name = randomPipeName();
+        if (nameIsFree(pipeFolder(), LibreOfficePipeFileName(name))) return name;
+    }
+    throw RuntimeError(
+        errc::kEngineFailed,
+        QStringLiteral("No free name for LibreOffice's pipe was found in %1.").arg(pipeFolder()));
 }
 
 void SofficeInstance::start(std::chrono::milliseconds timeout) {
@@ -105,34 +136,40 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
     int restarts = 0;
     for (;;) {
         ++generation_;
-        const QString pipe = QStringLiteral("quennivar-wordserver-%1-%2")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(generation_);
+        const QString pipe = freePipeName();
+        const QString socket = LibreOfficePipeFileName(pipe);
         // Listed before it exists, so even a server killed now leaves nothing unlisted.
-        ownPipes_.insert(LibreOfficePipePath(pipe));
-        folder_->recordPipes(ownPipes_);
-        if (sandboxed_) linkPipe(pipe);
+        if (!sandboxed_) {
+            ownPipes_.insert(LibreOfficePipePath(pipe));
+            folder_->recordPipes(ownPipes_);
+        }
         process_.start(profileUrl, pipe, folder_->temp(), sandbox);
         ++startCount_;
-        const rtl::OUString url =
-            toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
         bool restartWanted = false;
         while (std::chrono::steady_clock::now() < deadline) {
             try {
-                auto resolver = bridge::UnoUrlResolver::create(context);
-                WatchdogScope guard(watchdog_, timeout, [this] { process_.signalKill(); });
-                uno::Reference<uno::XComponentContext> remote(resolver->resolve(url),
-                                                              uno::UNO_QUERY_THROW);
-                auto connection = std::make_unique<SofficeConnection>();
-                connection->remoteContext = remote;
-                connection->desktop = frame::Desktop::create(remote);
-                connection_ = std::move(connection);
-                // Its own single-instance pipe too, to clean up should it have to be killed. (A
-                // sandboxed one keeps it in its own /tmp.)
-                if (!sandboxed_) ownPipes_.unite(LibreOfficePipesOf(process_.pid()));
-                folder_->recordPipes(ownPipes_);
-                return;
-            } catch (const connection::NoConnectException&) {
+                // Our own connection to the socket's path: LibreOffice's pipe connector would
+                // look for it in the shared /tmp.
+                const uno::Reference<connection::XConnection> link =
+                    ConnectToSocket(pipeFolder(), socket);
+                if (link.is()) {
+                    WatchdogScope guard(watchdog_, timeout, [this] { process_.signalKill(); });
+                    const uno::Reference<bridge::XBridge> bridge =
+                        bridge::BridgeFactory::create(context)->createBridge(
+                            rtl::OUString(), rtl::OUString("urp"), link, nullptr);
+                    uno::Reference<uno::XComponentContext> remote(
+                        bridge->getInstance(rtl::OUString("StarOffice.ComponentContext")),
+                        uno::UNO_QUERY_THROW);
+                    auto connection = std::make_unique<SofficeConnection>();
+                    connection->remoteContext = remote;
+                    connection->desktop = frame::Desktop::create(remote);
+                    connection_ = std::move(connection);
+                    // Its own single-instance pipe too, to clean up should it have to be
+                    // killed. (A sandboxed one keeps it in its own /tmp.)
+                    if (!sandboxed_) ownPipes_.unite(LibreOfficePipesOf(process_.pid()));
+                    folder_->recordPipes(ownPipes_);
+                    return;
+                }
             } catch (const uno::Exception& e) {
                 if (!process_.running()) break;
                 throw RuntimeError(
@@ -146,14 +183,7 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (restartWanted) {
-            // That soffice is gone: its link need not wait for the stop.
-            if (sandboxed_) {
-                RemovePipeLinks({LibreOfficePipePath(pipe)});
-                ownPipes_.remove(LibreOfficePipePath(pipe));
-            }
-            continue;
-        }
+        if (restartWanted) continue;
         const int code = process_.exitCode();
         process_.kill();
         throw RuntimeError(
@@ -171,7 +201,6 @@ void SofficeInstance::stop() {
         connection_.reset();
     } catch (...) {
     }
-    if (sandboxed_) RemovePipeLinks(ownPipes_);
     RemoveStalePipes(ownPipes_);
     ownPipes_.clear();
     if (!folder_) return;

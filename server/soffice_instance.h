@@ -1,8 +1,9 @@
 #pragma once
 // One soffice of ours and the UNO connection to it: started in the server's private folder
-// under a fresh pipe name, in a sandbox where one can be made, started again when it asks to
-// (exit code 81), killed on stop with the pipe sockets it leaves. The private folder stays until
-// removeFolder().
+// under a fresh, random pipe name, in a sandbox where one can be made, started again when it asks
+// to (exit code 81), killed on stop with the pipe sockets it leaves. In a sandbox its pipe lies in
+// the private folder, reached by path; without one, in the shared /tmp. The private folder stays
+// until removeFolder().
 
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
@@ -73,8 +74,11 @@ class SofficeInstance {
     void ensureFolder();
     // The bwrap command for the next start, or none without a sandbox.
     QStringList sandboxCommand();
-    // Makes the pipe `name` reachable from here.
-    void linkPipe(const QString& name);
+    // Where soffice makes its pipe socket: its own /tmp in a sandbox, else the shared /tmp.
+    QString pipeFolder() const;
+    // A random pipe name nothing in pipeFolder() holds yet. Throws RuntimeError
+    // errc::kEngineFailed when a few tries found none.
+    QString freePipeName() const;
 
     Watchdog& watchdog_;
     SofficeProcess process_;

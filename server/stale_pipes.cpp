@@ -82,25 +82,16 @@ QSet<QString> LibreOfficePipesOf(pid_t pid) {
     return result;
 }
 
+QString LibreOfficePipeFolder() {
+    return kPipeFolder;
+}
+
+QString LibreOfficePipeFileName(const QString& name) {
+    return prefix() + name;
+}
+
 QString LibreOfficePipePath(const QString& name) {
-    return kPipeFolder + QLatin1Char('/') + prefix() + name;
-}
-
-bool LinkPipe(const QString& name, const QString& tmp) {
-    const QString link = LibreOfficePipePath(name);
-    const QString target = tmp + QLatin1Char('/') + QFileInfo(link).fileName();
-    return symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
-}
-
-void RemovePipeLinks(const QSet<QString>& paths) {
-    const QString ours = kPipeFolder + QLatin1Char('/') + prefix();
-    for (const QString& path : paths) {
-        if (!path.startsWith(ours) || path.contains(QLatin1String("/.."))) continue;
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st;
-        if (lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == getuid())
-            unlink(native.constData());
-    }
+    return kPipeFolder + QLatin1Char('/') + LibreOfficePipeFileName(name);
 }
 
 void RemoveOrphanedPipeLinks() {

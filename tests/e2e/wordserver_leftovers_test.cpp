@@ -3,7 +3,7 @@
 // outright leaves its private folder and soffice's pipe sockets, and the next server to start
 // removes them; a soffice that ends on its own has its sockets removed by its server. Without a
 // sandbox the sockets are in /tmp; in one, they are in its own /tmp inside the private folder,
-// reached by links of the server's in /tmp, and the same holds for those links.
+// reached there by path, and nothing of ours is in the shared /tmp.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -156,19 +156,23 @@ TEST_F(UnsandboxedLeftoversTest, ASofficeThatEndsOnItsOwnHasItsSocketsRemoved) {
     next.call("Quit");
 }
 
-TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeLinksGoWithItAndWithAKilledServer) {
-    // The server's links in /tmp, which lead into a private folder in this test's cache.
-    const auto links = [&] {
+TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeStaysInItsFolderAndGoesWithIt) {
+    // soffice's pipe sockets in the private folder's /tmp, and anything of ours in the shared one.
+    const auto pipesIn = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("OSL_PIPE_%1_*").arg(getuid())},
+                                      QDir::System | QDir::Files);
+    };
+    const auto sharedEntries = [&] {
         QStringList found;
-        for (const QFileInfo& entry : QDir("/tmp").entryInfoList(QDir::System | QDir::Files))
-            if (entry.isSymLink() && entry.symLinkTarget().startsWith(cache_.path()))
-                found << entry.filePath();
+        for (const QFileInfo& entry : QDir("/tmp").entryInfoList(
+                 {QStringLiteral("OSL_PIPE_%1_quennivar-*").arg(getuid())}, QDir::System))
+            if (entry.ownerId() == getuid()) found << entry.filePath();
         return found;
     };
-    const auto waitForNoLinks = [&] {
+    const auto waitForNoPipes = [&](const QString& folder) {
         const QDeadlineTimer deadline(20000);
-        while (!links().isEmpty() && !deadline.hasExpired()) QThread::msleep(100);
-        return links();
+        while (!pipesIn(folder).isEmpty() && !deadline.hasExpired()) QThread::msleep(100);
+        return pipesIn(folder);
     };
 
     Dispatch word = openDocument();
@@ -177,31 +181,32 @@ TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeLinksGoWithItAndWithAKille
     const pid_t office = test::OfficeOf(server);
     ASSERT_GT(office, 0);
     EXPECT_NE(test::ChildrenOf(server).value(0), office) << "soffice runs in its sandbox";
-    EXPECT_EQ(links().size(), 1) << links().join(' ').toStdString();
+    ASSERT_EQ(privateFolders().size(), 1);
+    const QString pipeFolder = privateFolders().front() + QStringLiteral("/tmp");
+    EXPECT_GE(pipesIn(pipeFolder).size(), 1);
+    EXPECT_EQ(sharedEntries(), QStringList{});
 
-    // soffice ends on its own: the server notices while idle and removes its link.
+    // soffice ends on its own: the server notices while idle and removes its sockets.
     ASSERT_EQ(kill(office, SIGKILL), 0);
-    EXPECT_EQ(waitForNoLinks(), QStringList{});
+    EXPECT_EQ(waitForNoPipes(pipeFolder), QStringList{});
 
-    // A killed server leaves its folder and link; the next server removes both.
+    // A killed server leaves its folder; the next server removes it.
     Dispatch next = openDocument();
     ASSERT_EQ(ServerPool::instance().processIds().value(0), server);
-    ASSERT_EQ(links().size(), 1);
-    const QString link = links().front();
     const QString folder = privateFolders().value(0);
+    EXPECT_GE(pipesIn(pipeFolder).size(), 1);
     const pid_t nextOffice = test::OfficeOf(server);
     ASSERT_EQ(kill(server, SIGKILL), 0);
     ASSERT_TRUE(test::WaitUntilEnded(server, 10000));
     ASSERT_TRUE(test::WaitUntilEnded(nextOffice, 10000)) << "soffice goes with its server";
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     ServerPool::instance().terminateAll();
 
     Dispatch last = openDocument();
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(folder));
     last.call("Quit");
     ServerPool::instance().terminateAll();
-    EXPECT_EQ(links(), QStringList{});
+    EXPECT_EQ(sharedEntries(), QStringList{});
     EXPECT_EQ(privateFolders(), QStringList{});
     EXPECT_EQ(temporaryEntries(), QStringList{});
 }
