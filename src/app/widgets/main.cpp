@@ -9,6 +9,7 @@
 #include "app/end_program.h"
 #include "app/program_arguments.h"
 #include "app/widgets/quennivar_program.h"
+#include "platform/guarded_main.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -17,9 +18,7 @@ void Print(FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // The usage and version texts need no display, so they come before the application object.
     QStringList given;
     for (int i = 1; i < argc; ++i) given.append(QFile::decodeName(argv[i]));
@@ -52,4 +51,11 @@ int main(int argc, char** argv) {
     program.openPaths(arguments.paths);
     program.form().show();
     return app.exec();
+}
+
+}  // namespace
+
+// What the window's own error box does not catch still ends the program with one line.
+int main(int argc, char** argv) {
+    return qn::GuardedMain("quennivar", 1, [&] { return Run(argc, argv); });
 }
