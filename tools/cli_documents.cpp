@@ -134,7 +134,7 @@ QString LeftOutText(const QList<LeftOutFile>& leftOut, const QString& extension,
                 break;
         }
         if (named)
-            for (const QString& path : paths) text += "  " + ShownName(path) + "\n";
+            for (const QString& path : paths) text += "  " + EscapedName(path) + "\n";
     }
     return text;
 }
@@ -187,7 +187,7 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
             out.leftOut += tree.leftOut;
             if (tree.files.isEmpty() && tree.invalidNames.isEmpty() && tree.unread.isEmpty())
                 out.warnings.append(QStringLiteral("the folder %1 holds no %2")
-                                        .arg(ShownName(path), WantedFiles(extension)));
+                                        .arg(EscapedName(path), WantedFiles(extension)));
         } else if (QFileInfo::exists(path)) {
             collector.addFile(path, KeptRelativePath(given));
         } else {

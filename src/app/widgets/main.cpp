@@ -44,9 +44,11 @@ int Run(int argc, char** argv) {
 
     qn::QuennivarProgram program;
     // A logout's SIGTERM, a closed terminal's SIGHUP and Ctrl-C end the program as closing the
-    // window does: its servers end, and their private folders and sockets go with them.
+    // window does: its servers end, and their private folders and sockets go with them. The
+    // status then says which signal it was (128 + its number), as a shell reports it.
     qn::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &qn::StopSignals::stopRequested, [] { qn::EndProgram(0); });
+    QObject::connect(&stopSignals, &qn::StopSignals::stopRequested,
+                     [](int signalNumber, int) { qn::EndProgram(128 + signalNumber); });
     program.form().Form_Load();
     program.openPaths(arguments.paths);
     program.form().show();
