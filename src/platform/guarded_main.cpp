@@ -1,5 +1,6 @@
 #include "platform/guarded_main.h"
 
+#include <QFileInfo>
 #include <cstdio>
 
 #include "platform/registry_file.h"
@@ -25,7 +26,11 @@ bool IsDamagedRegistry(const std::exception& error) {
 
 QString WithRecoverHint(QString text) {
     while (text.endsWith(u'.')) text.chop(1);
-    return text + QStringLiteral("; quennivar-reg recover moves it aside and starts afresh");
+    // quennivar-reg lives beside every program of ours, in a folder that need not be on PATH.
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const QString tool =
+        folder.isEmpty() ? QStringLiteral("quennivar-reg") : folder + "/quennivar-reg";
+    return text + QStringLiteral("; %1 recover moves it aside and starts afresh").arg(tool);
 }
 
 int GuardedMain(const char* program, int failureStatus, const std::function<int()>& body) {

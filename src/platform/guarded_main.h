@@ -13,7 +13,8 @@ namespace qn {
 // description, or what() of anything else.
 QString TopLevelCause(const std::exception& error);
 
-// `text` (a registry fault) followed by the way out of a damaged file: quennivar-reg recover.
+// `text` (a registry fault) followed by the way out of a damaged file: quennivar-reg recover,
+// named by its path beside this program.
 QString WithRecoverHint(QString text);
 
 // Runs `body` and gives its status; when anything escapes it, prints "PROGRAM: CAUSE" and
