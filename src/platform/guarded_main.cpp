@@ -33,7 +33,8 @@ QString WithRecoverHint(QString text) {
     return text + QStringLiteral("; %1 recover moves it aside and starts afresh").arg(tool);
 }
 
-int GuardedMain(const char* program, int failureStatus, const std::function<int()>& body) {
+int GuardedMain(const char* program, int failureStatus, const std::function<int()>& body,
+                const std::function<void(int)>& afterFailure) {
     QString cause;
     try {
         return body();
@@ -45,6 +46,7 @@ int GuardedMain(const char* program, int failureStatus, const std::function<int(
     }
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", program, cause.toUtf8().constData());
+    if (afterFailure) afterFailure(failureStatus);
     return failureStatus;
 }
 

@@ -17,9 +17,11 @@ QString TopLevelCause(const std::exception& error);
 // named by its path beside this program.
 QString WithRecoverHint(QString text);
 
-// Runs `body` and gives its status; when anything escapes it, prints "PROGRAM: CAUSE" and
-// gives `failureStatus`.
-int GuardedMain(const char* program, int failureStatus, const std::function<int()>& body);
+// Runs `body` and gives its status; when anything escapes it, prints "PROGRAM: CAUSE", calls
+// `afterFailure` when given (a program that keeps children ends them there) and gives
+// `failureStatus`.
+int GuardedMain(const char* program, int failureStatus, const std::function<int()>& body,
+                const std::function<void(int)>& afterFailure = {});
 
 // True when `error` says the registry file cannot be read as a registry (not a database, another
 // database, or damaged), which `quennivar-reg recover` moves aside.

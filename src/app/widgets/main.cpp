@@ -59,5 +59,7 @@ int Run(int argc, char** argv) {
 
 // What the window's own error box does not catch still ends the program with one line.
 int main(int argc, char** argv) {
-    return qn::GuardedMain("quennivar", 1, [&] { return Run(argc, argv); });
+    return qn::GuardedMain(
+        "quennivar", 1, [&] { return Run(argc, argv); },
+        [](int status) { qn::EndProgram(status); });  // its servers and files go too
 }
