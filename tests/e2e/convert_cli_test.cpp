@@ -592,3 +592,14 @@ TEST_F(ConvertCliTest, AResultAnotherRunWroteMeanwhileIsLeftAndTheDocumentFails)
     EXPECT_TRUE(QString::fromUtf8(ReadAll(report)).contains("\tresult-raced\n"));
     EXPECT_EQ(outputFiles(), QStringList{"a.djvu"}) << "no hidden file is left";
 }
+
+TEST_F(ConvertCliTest, ANameWithALineBreakStaysOnItsLine) {
+    const QString name = in("two\nlines.doc");
+    ASSERT_TRUE(QFile::copy(in("a.doc"), name));
+    const ToolResult r = convert({"-o", out(""), name});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("converted " + in("two\\nlines.doc") + " -> " +
+                                 out("two\\nlines.djvu") + "\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(DjvuDecodes(out("two\nlines.djvu"))) << "the real name on disk";
+}
