@@ -11,6 +11,7 @@
 
 #include "lo_engine.h"
 #include "object_model.h"
+#include "platform/guarded_main.h"
 #include "private_folder.h"
 #include "request_loop.h"
 #include "soffice_process.h"
@@ -49,10 +50,7 @@ qn::server::EngineOptions engineOptions() {
     return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+int Serve(QCoreApplication& app) {
     const int channel = channelFdFrom(app.arguments());
     struct stat st;
     if (channel < 0 || fstat(channel, &st) != 0) {
@@ -83,4 +81,12 @@ int main(int argc, char** argv) {
         model.endInstance();
     }
     return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The program that started us sees the server end and says why the document failed.
+    return qn::GuardedMain("quennivar-wordserver", 1, [&] { return Serve(app); });
 }

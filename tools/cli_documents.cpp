@@ -91,23 +91,51 @@ QString WantedFiles(const QString& extension) {
 
 }  // namespace
 
-QString LeftOutText(const QStringList& leftOut, const QString& extension, bool named) {
-    if (leftOut.isEmpty()) return {};
-    const bool one = leftOut.size() == 1;
-    const auto pick = [one](const char* single, const char* plural) {
-        return QString::fromLatin1(one ? single : plural);
-    };
-    const QString what =
-        extension.isEmpty()
-            ? pick("is not a Word document", "are not Word documents") + QStringLiteral(" (*.do*)")
-            : pick("does", "do") + QStringLiteral(" not end in .") + extension;
-    QString text = QStringLiteral(
-                       "%1 %2 in the folders %3 and %4 left out; --extension '*' "
-                       "takes %5\n")
-                       .arg(leftOut.size())
-                       .arg(pick("file", "files"), what, pick("was", "were"), pick("it", "them"));
-    if (named)
-        for (const QString& path : leftOut) text += "  " + ShownName(path) + "\n";
+QString LeftOutText(const QList<LeftOutFile>& leftOut, const QString& extension, bool named) {
+    QString text;
+    for (const LeftOutReason reason :
+         {LeftOutReason::Filter, LeftOutReason::Hidden, LeftOutReason::LockFile}) {
+        QStringList paths;
+        for (const LeftOutFile& file : leftOut)
+            if (file.reason == reason) paths.append(file.path);
+        if (paths.isEmpty()) continue;
+        const bool one = paths.size() == 1;
+        const auto pick = [one](const char* single, const char* plural) {
+            return QString::fromLatin1(one ? single : plural);
+        };
+        switch (reason) {
+            case LeftOutReason::Filter: {
+                const QString what =
+                    extension.isEmpty()
+                        ? pick("is not a Word document", "are not Word documents") +
+                              QStringLiteral(" (*.do*)")
+                        : pick("does", "do") + QStringLiteral(" not end in .") + extension;
+                text +=
+                    QStringLiteral(
+                        "%1 %2 in the folders %3 and %4 left out; --extension '*' takes %5\n")
+                        .arg(paths.size())
+                        .arg(pick("file", "files"), what, pick("was", "were"), pick("it", "them"));
+                break;
+            }
+            case LeftOutReason::Hidden:
+                text += QStringLiteral(
+                            "%1 hidden %2 left out (%3, or a folder's on %4 way, %5 with \".\"); a "
+                            "hidden file given by name is converted\n")
+                            .arg(paths.size())
+                            .arg(pick("file was", "files were"), pick("its name", "their names"),
+                                 pick("its", "their"), pick("starts", "start"));
+                break;
+            case LeftOutReason::LockFile:
+                text += QStringLiteral(
+                            "%1 %2 left out as the word processor's lock %3 (%4 with \"~\")\n")
+                            .arg(paths.size())
+                            .arg(pick("file was", "files were"), pick("file", "files"),
+                                 pick("its name starts", "their names start"));
+                break;
+        }
+        if (named)
+            for (const QString& path : paths) text += "  " + EscapedName(path) + "\n";
+    }
     return text;
 }
 
@@ -159,7 +187,7 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
             out.leftOut += tree.leftOut;
             if (tree.files.isEmpty() && tree.invalidNames.isEmpty() && tree.unread.isEmpty())
                 out.warnings.append(QStringLiteral("the folder %1 holds no %2")
-                                        .arg(ShownName(path), WantedFiles(extension)));
+                                        .arg(EscapedName(path), WantedFiles(extension)));
         } else if (QFileInfo::exists(path)) {
             collector.addFile(path, KeptRelativePath(given));
         } else {

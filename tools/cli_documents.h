@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli_folder_walk.h"
 #include "convert/batch_engine.h"
 #include "platform/prompts.h"
 
@@ -19,18 +20,18 @@ struct CollectedDocuments {
     // Missing paths and what the folders could not give (failed), and file names that are not
     // valid UTF-8 (skipped); index -1.
     QList<DocumentResult> refused;
-    QStringList leftOut;   // files in the folders that the pattern did not take
-    QStringList warnings;  // one line each, e.g. a folder that holds no document
+    QList<LeftOutFile> leftOut;  // files in the folders not taken, with the reason
+    QStringList warnings;        // one line each, e.g. a folder that holds no document
 };
 
 // The wildcard a folder's files must match: the open dialog's "Word Documents" for an empty
 // extension, "*.EXT" otherwise ("*" gives "*.*": every file).
 QString FolderPattern(const QString& extension);
 
-// The summary's line about `leftOut`: "N files in the folders are not Word documents (*.do*) and
-// were left out; --extension '*' takes them", followed by their paths when `named`. Empty when
-// nothing was left out.
-QString LeftOutText(const QStringList& leftOut, const QString& extension, bool named);
+// The summary's lines about `leftOut`, one per reason, e.g. "N files in the folders are not Word
+// documents (*.do*) and were left out; --extension '*' takes them", each followed by its paths
+// when `named`. Empty when nothing was left out.
+QString LeftOutText(const QList<LeftOutFile>& leftOut, const QString& extension, bool named);
 
 // `<outputFolder>/<name without extension>.djvu`, or beside the source for an empty folder.
 QString DjvuPathFor(const QString& source, const QString& outputFolder);

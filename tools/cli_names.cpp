@@ -97,4 +97,28 @@ QString ShownName(const QString& name) {
     return shown;
 }
 
+QString EscapedName(const QString& name) {
+    QString escaped;
+    escaped.reserve(name.size());
+    for (const QChar c : name) {
+        switch (c.unicode()) {
+            case u'\\':
+                escaped += QLatin1String("\\\\");
+                break;
+            case u'\t':
+                escaped += QLatin1String("\\t");
+                break;
+            case u'\n':
+                escaped += QLatin1String("\\n");
+                break;
+            case u'\r':
+                escaped += QLatin1String("\\r");
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return ShownName(escaped);  // kept bytes become \xNN; a real backslash is \\ by now
+}
+
 }  // namespace qn::cli

@@ -21,4 +21,9 @@ bool HasInvalidBytes(const QString& name);
 // `name` for printing: each kept byte written as "\xNN" (two lower-case hex digits).
 QString ShownName(const QString& name);
 
+// `name` for a line of its own that a script splits: as ShownName, and a backslash, tab, line
+// feed and carriage return written \\ \t \n \r, so the name stays on its line and parses back
+// to the real one. The report's fields and the run's lines both use it.
+QString EscapedName(const QString& name);
+
 }  // namespace qn::cli

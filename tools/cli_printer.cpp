@@ -26,11 +26,11 @@ QString OneLine(QString text) {
 }
 
 QString DocumentLine(const DocumentResult& r) {
-    const QString source = ShownName(r.source);
+    const QString source = EscapedName(r.source);
     const QString reason = OneLine(r.reason);
     switch (r.status) {
         case DocumentStatus::Converted:
-            return "converted " + source + " -> " + ShownName(r.djvu) +
+            return "converted " + source + " -> " + EscapedName(r.djvu) +
                    (reason.isEmpty() ? QString() : " (" + reason + ")") + "\n";
         case DocumentStatus::Skipped:
             return "skipped " + source + (reason.isEmpty() ? QString() : ": " + reason) + "\n";
@@ -121,9 +121,9 @@ QString SummaryText(const RunTally& tally, double seconds, const QString& stopNo
     QString failures, invalidNames;
     for (const DocumentResult& r : tally.resultsInDocumentOrder()) {
         if (r.status == DocumentStatus::Failed)
-            failures += "  " + ShownName(r.source) + ": " + OneLine(r.reason) + "\n";
+            failures += "  " + EscapedName(r.source) + ": " + OneLine(r.reason) + "\n";
         else if (IsInvalidName(r))
-            invalidNames += "  " + ShownName(r.source) + "\n";
+            invalidNames += "  " + EscapedName(r.source) + "\n";
     }
     if (!failures.isEmpty()) text += "failed:\n" + failures;
     if (!invalidNames.isEmpty()) text += "skipped, the name is not valid UTF-8:\n" + invalidNames;

@@ -43,27 +43,7 @@ QString KindToken(FailureKind kind) {
 }  // namespace
 
 QString ReportField(const QString& text) {
-    QString field;
-    field.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case u'\\':
-                field += QLatin1String("\\\\");
-                break;
-            case u'\t':
-                field += QLatin1String("\\t");
-                break;
-            case u'\n':
-                field += QLatin1String("\\n");
-                break;
-            case u'\r':
-                field += QLatin1String("\\r");
-                break;
-            default:
-                field += c;
-        }
-    }
-    return ShownName(field);  // kept bytes become \xNN; a real backslash is \\ by now
+    return EscapedName(text);
 }
 
 QString ReportLine(const DocumentResult& r) {

@@ -94,7 +94,7 @@ int RunConversion(const CliOptions& options, const CollectedDocuments& collected
         QString error;
         if (!WriteReport(options.reportFile, tally.resultsInDocumentOrder(), &error)) {
             std::fprintf(stderr, "quennivar-convert: could not write the report %s: %s\n",
-                         qPrintable(ShownName(options.reportFile)), qPrintable(error));
+                         qPrintable(EscapedName(options.reportFile)), qPrintable(error));
             if (status == 0) status = 1;
         }
     }

@@ -42,6 +42,14 @@ QString StartProblem(const CliOptions& options, QString* warning) {
             return "the report " + ShownName(options.reportFile) + ": the name is not valid UTF-8";
         const QString folder = QFileInfo(options.reportFile).absolutePath();
         if (!IsFolder(folder)) return "the report's folder " + folder + " does not exist";
+        // The report is written at the end, beside itself first, then renamed into place: found
+        // out now, not after the whole batch.
+        if (const QString why = WhyNotWritable(folder); !why.isEmpty())
+            return "the report's folder " + folder + " cannot be written to (" + why + ")";
+        const QByteArray report = QFile::encodeName(options.reportFile);
+        if (::access(report.constData(), F_OK) == 0 && ::access(report.constData(), W_OK) != 0)
+            return "the report " + options.reportFile + " cannot be written to (" +
+                   QString::fromLocal8Bit(std::strerror(errno)) + ")";
     }
     // Before the printer: without a home the settings, and the printer with them, are looked for
     // in the wrong place.

@@ -1,7 +1,8 @@
 // quennivar-convert: the conversion run for scripts and batch use.
 //   quennivar-convert (-o DIR | --beside-source) [options] PATH...   (see --help)
 // Exit status: 0 all converted, 1 some document failed, 2 bad usage, 3 the run did not start,
-// 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM.
+// 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM. A settings file that cannot be used
+// (or any other error no caller handled) ends it with one line and 3.
 
 #include <unistd.h>
 #include <QCoreApplication>
@@ -18,6 +19,8 @@
 #include "cli_start_checks.h"
 #include "convert/console_host.h"
 #include "platform/child_process.h"
+#include "platform/exit_cleanup.h"
+#include "platform/guarded_main.h"
 #include "platform/sandbox_setting.h"
 #include "platform/server_pool.h"
 
@@ -43,14 +46,7 @@ qn::SourceFiles SourcesOf(const CollectedDocuments& collected) {
     return qn::SourceFiles(sources);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Read before Qt decodes them: a name that is not UTF-8 must keep its bytes.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(NameFromBytes(argv[i]));
-    QCoreApplication app(argc, argv);
-
+int Run(const QStringList& arguments) {
     ParsedCommandLine parsed = ParseCommandLine(arguments, QThread::idealThreadCount());
     switch (parsed.action) {
         case ParsedCommandLine::Action::Help:
@@ -100,9 +96,20 @@ int main(int argc, char** argv) {
             return 2;
         }
     for (const QString& each : collected.warnings) Warn(each);
-    const int status = RunConversion(options, collected, QCoreApplication::applicationDirPath(),
-                                     ::isatty(STDOUT_FILENO) == 1);
+    return RunConversion(options, collected, QCoreApplication::applicationDirPath(),
+                         ::isatty(STDOUT_FILENO) == 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Read before Qt decodes them: a name that is not UTF-8 must keep its bytes.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(NameFromBytes(argv[i]));
+    QCoreApplication app(argc, argv);
+    const int status = qn::GuardedMain("quennivar-convert", 3, [&] { return Run(arguments); });
     qn::ServerPool::instance().terminateAll();
     qn::KillAllChildren();
+    qn::RemovePendingFiles();
     return status;
 }

@@ -2,11 +2,13 @@
 //   quennivar-printers list               one "NAME<TAB>PORT" line per printer, in list order
 //   quennivar-printers add NAME PORT      adds it, or gives an installed one the new port
 //   quennivar-printers remove NAME
-// Exit status 0 on success, 1 with a message on stderr otherwise.
+// Exit status 0 on success, 1 with a message on stderr otherwise (a settings file that cannot be
+// used among them).
 
 #include <cstdio>
 #include <cstring>
 
+#include "platform/guarded_main.h"
 #include "platform/printer_list.h"
 #include "platform/runtime_error.h"
 
@@ -22,9 +24,7 @@ int fail(const QString& message) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     const char* operation = argc > 1 ? argv[1] : "";
     try {
         if (std::strcmp(operation, "list") == 0 && argc == 2) {
@@ -44,7 +44,15 @@ int main(int argc, char** argv) {
             return 0;
         }
     } catch (const qn::RuntimeError& error) {
-        return fail(error.description());
+        QString text = error.description();
+        if (qn::IsDamagedRegistry(error)) text = qn::WithRecoverHint(text);
+        return fail(text);
     }
     return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qn::GuardedMain("quennivar-printers", 1, [&] { return run(argc, argv); });
 }

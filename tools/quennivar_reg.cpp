@@ -2,6 +2,7 @@
 //   quennivar-reg query  "HKCU\Software\X" [/v NAME | /ve]
 //   quennivar-reg add    "HKCU\Software\X" [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]
 //   quennivar-reg delete "HKCU\Software\X" [/v NAME | /ve] [/f]
+//   quennivar-reg recover     a damaged settings file is moved aside and a new one started
 // Exit status 0 on success, 1 with a message on stderr otherwise.
 
 #include <QtEndian>
@@ -12,8 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/guarded_main.h"
 #include "platform/registry.h"
+#include "platform/runtime_error.h"
 #include "reg_display.h"
+#include "reg_recover.h"
 
 namespace {
 
@@ -22,7 +26,10 @@ constexpr const char* kUsage =
     "  quennivar-reg query  KEY [/v NAME | /ve]\n"
     "  quennivar-reg add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/f]\n"
     "  quennivar-reg delete KEY [/v NAME | /ve] [/f]\n"
-    "KEY starts with HKCU\\ or HKEY_CURRENT_USER\\.\n";
+    "  quennivar-reg recover\n"
+    "KEY starts with HKCU\\ or HKEY_CURRENT_USER\\.\n"
+    "recover moves a damaged settings file aside, to a dated name beside it\n"
+    "(registry.sqlite3.corrupt-YYYYMMDD-HHMMSS), and starts a new, empty one.\n";
 
 struct Failure {
     QString message;
@@ -188,16 +195,31 @@ int run(const Command& command) {
     return 0;
 }
 
-}  // namespace
+int recover() {
+    const qn::reg::Recovery recovery =
+        qn::reg::RecoverRegistry(qn::Registry::defaultDatabasePath(), QDateTime::currentDateTime());
+    if (recovery.status != 0) throw Failure{recovery.message};
+    out(recovery.message + "\n");
+    return 0;
+}
 
-int main(int argc, char** argv) {
+int guarded(int argc, char** argv) {
     try {
+        if (argc == 2 && QString::fromUtf8(argv[1]).toLower() == "recover") return recover();
         return run(parse(argc, argv));
     } catch (const Failure& failure) {
         std::fprintf(stderr, "ERROR: %s\n", failure.message.toUtf8().constData());
         if (failure.message.startsWith("Invalid syntax")) std::fputs(kUsage, stderr);
     } catch (const qn::RuntimeError& error) {
-        std::fprintf(stderr, "ERROR: %s\n", error.description().toUtf8().constData());
+        QString text = error.description();
+        if (qn::IsDamagedRegistry(error)) text = qn::WithRecoverHint(text);
+        std::fprintf(stderr, "ERROR: %s\n", text.toUtf8().constData());
     }
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return qn::GuardedMain("quennivar-reg", 1, [&] { return guarded(argc, argv); });
 }

@@ -53,6 +53,19 @@ class CliDocuments : public ::testing::Test {
         return out;
     }
 
+    // "REASON PATH" for each file left out, the path below the root, sorted.
+    QStringList leftOut(const CollectedDocuments& c) const {
+        QStringList out;
+        for (const LeftOutFile& file : c.leftOut) {
+            const char* reason = file.reason == LeftOutReason::Filter   ? "filter"
+                                 : file.reason == LeftOutReason::Hidden ? "hidden"
+                                                                        : "lock";
+            out.append(QString(reason) + " " + ShownName(file.path).mid(root().size() + 1));
+        }
+        out.sort();
+        return out;
+    }
+
     CollectedDocuments collect(const QStringList& paths, const QString& extension = {},
                                const QString& outputFolder = "/out") {
         return CollectDocuments(paths, extension, outputFolder, prompts);
@@ -208,19 +221,57 @@ TEST_F(CliDocuments, FilesTheFilterLeavesOutAreListedAndAnEmptyFolderIsAWarning)
           "empty/sub/", "texts/only.txt"});
     const CollectedDocuments c = collect({at("in"), at("empty"), at("texts")});
     EXPECT_EQ(sources(c), QStringList{"in/a.docx"});
-    EXPECT_EQ(c.leftOut,
-              (QStringList{at("in/README.md"), at("in/sub/notes.txt"), at("texts/only.txt")}))
-        << "hidden files and lock files are not counted";
+    EXPECT_EQ(leftOut(c),
+              (QStringList{"filter in/README.md", "filter in/sub/notes.txt",
+                           "filter texts/only.txt", "hidden in/.hidden", "lock in/~$a.docx"}))
+        << "every file not taken, with its reason";
     EXPECT_EQ(c.warnings,
               (QStringList{"the folder " + at("empty") + " holds no Word documents (*.do*)",
                            "the folder " + at("texts") + " holds no Word documents (*.do*)"}));
-    EXPECT_TRUE(collect({at("in")}, "*").leftOut.isEmpty());
+    EXPECT_EQ(leftOut(collect({at("in")}, "*")),
+              (QStringList{"hidden in/.hidden", "lock in/~$a.docx"}))
+        << "every file passes the filter; the rule for hidden and lock files stays";
     EXPECT_EQ(collect({at("texts")}, "md").warnings,
               QStringList{"the folder " + at("texts") + " holds no files ending in .md"});
 }
 
+// Writable or read-only, a hidden file of a walked folder is left out by the same rule, and so
+// is every file in a hidden folder below it; a hidden file or folder given by name is taken.
+TEST_F(CliDocuments, HiddenFilesAreLeftOutByOneRuleAndTakenWhenGivenByName) {
+    make({"in/a.docx", "in/.hidden.docx", "in/.hiddenro.docx", "in/.cache/b.docx",
+          "in/.cache/deeper/c.doc", "in/sub/.d.doc", ".given/e.doc"});
+    ASSERT_EQ(::chmod(QFile::encodeName(at("in/.hiddenro.docx")).constData(), 0444), 0);
+    const CollectedDocuments c = collect({at("in")});
+    EXPECT_EQ(sources(c), QStringList{"in/a.docx"});
+    EXPECT_EQ(leftOut(c), (QStringList{"hidden in/.cache/b.docx", "hidden in/.cache/deeper/c.doc",
+                                       "hidden in/.hidden.docx", "hidden in/.hiddenro.docx",
+                                       "hidden in/sub/.d.doc"}));
+    EXPECT_TRUE(c.refused.isEmpty());
+    EXPECT_EQ(sources(collect({at("in/.hidden.docx"), at(".given")})),
+              (QStringList{"in/.hidden.docx", ".given/e.doc"}));
+}
+
+TEST_F(CliDocuments, AnEntryThatIsNoFileFailsInsteadOfBeingPassedOver) {
+    make({"in/a.docx"});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("in/pipe.doc")).constData(), 0644), 0);
+    ASSERT_EQ(::symlink("nowhere.doc", QFile::encodeName(at("in/dangling.doc")).constData()), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("in/pipe.txt")).constData(), 0644), 0);
+    const CollectedDocuments c = collect({at("in")});
+    EXPECT_EQ(sources(c), QStringList{"in/a.docx"});
+    QStringList failed;
+    for (const DocumentResult& r : c.refused) {
+        EXPECT_EQ(r.status, DocumentStatus::Failed);
+        failed.append(r.source.mid(root().size() + 1) + ": " + r.reason + " (" +
+                      FailureKindToken(r.kind) + ")");
+    }
+    EXPECT_EQ(failed, (QStringList{"in/dangling.doc: does not exist (a link to nothing) (missing)",
+                                   "in/pipe.doc: not a file (not-a-file)"}));
+    EXPECT_EQ(leftOut(c), QStringList{"filter in/pipe.txt"});
+}
+
 TEST(CliLeftOutText, SaysHowManyAndWhichWhenAsked) {
-    const QStringList two{"/in/README.md", "/in/notes.txt"};
+    const QList<LeftOutFile> two{{"/in/README.md", LeftOutReason::Filter},
+                                 {"/in/notes.txt", LeftOutReason::Filter}};
     EXPECT_EQ(LeftOutText({}, "", true), "");
     EXPECT_EQ(LeftOutText(two, "", false),
               "2 files in the folders are not Word documents (*.do*) and were left out; "
@@ -233,6 +284,21 @@ TEST(CliLeftOutText, SaysHowManyAndWhichWhenAsked) {
               "takes them\n"
               "  /in/README.md\n"
               "  /in/notes.txt\n");
+    const QList<LeftOutFile> mixed{{"/in/.a.doc", LeftOutReason::Hidden},
+                                   {"/in/x.txt", LeftOutReason::Filter},
+                                   {"/in/.git/", LeftOutReason::Hidden},
+                                   {"/in/~$a.doc", LeftOutReason::LockFile}};
+    EXPECT_EQ(LeftOutText(mixed, "", true),
+              "1 file in the folders is not a Word document (*.do*) and was left out; "
+              "--extension '*' takes it\n"
+              "  /in/x.txt\n"
+              "2 hidden files were left out (their names, or a folder's on their way, start "
+              "with \".\"); a hidden file given by name is converted\n"
+              "  /in/.a.doc\n"
+              "  /in/.git/\n"
+              "1 file was left out as the word processor's lock file (its name starts with "
+              "\"~\")\n"
+              "  /in/~$a.doc\n");
 }
 
 TEST_F(CliDocuments, TheDjvuGoesToTheOutputFolderOrBesideTheSource) {

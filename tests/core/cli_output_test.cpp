@@ -145,6 +145,25 @@ TEST(CliPrinter, AReasonWithLineBreaksStaysOnTheDocumentsLine) {
     EXPECT_EQ(p.err, "FAILED /in/c.doc: pdf2djvu failed: line two\n");
 }
 
+// A name holding a line break would split its line in two: names are escaped as the report
+// escapes them, so every line is one document and parses back to the real name.
+TEST(CliPrinter, ANameWithALineBreakTabOrBackslashStaysOnItsLine) {
+    const QString name = "/in/two\nlines\r\ttab\\back.doc";
+    const QString shown = "/in/two\\nlines\\r\\ttab\\\\back.doc";
+    EXPECT_EQ(EscapedName(name), shown);
+    EXPECT_EQ(EscapedName(name), ReportField(name)) << "the report's escapes, not a copy";
+    DocumentResult converted = Result(DocumentStatus::Converted, name);
+    converted.djvu = "/out/two\nlines.djvu";
+    const Printed p =
+        Print({}, {converted, Result(DocumentStatus::Failed, name, "password-protected")});
+    EXPECT_EQ(p.out, "converted " + shown + " -> /out/two\\nlines.djvu\n");
+    EXPECT_EQ(p.err, "FAILED " + shown + ": password-protected\n");
+    RunTally tally;
+    tally.add(Result(DocumentStatus::Failed, name, "password-protected"));
+    EXPECT_EQ(SummaryText(tally, 0), "0 converted, 1 failed, 0 skipped, 0.0 s\nfailed:\n  " +
+                                         shown + ": password-protected\n");
+}
+
 TEST(CliSummary, CountsEveryFailureWithItsReasonAndEveryInvalidName) {
     RunTally tally;
     for (const DocumentResult& r : kMixed) tally.add(r);

@@ -42,6 +42,30 @@ TEST_F(CliStartChecks, AnOutputFolderThatCannotBeWrittenToIsRefused) {
               "the output folder " + locked + " cannot be written to (Permission denied)");
 }
 
+// Found before the first document, not after the whole batch.
+TEST_F(CliStartChecks, AReportThatCannotBeWrittenIsRefused) {
+    if (test::RerunUnprivilegedWhenRoot()) return;
+    const QString locked = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    const QString readOnly = file("read-only.tsv");
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0444), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    const struct {
+        QString report;
+        QString problem;
+    } cases[] = {
+        {locked + "/r.tsv",
+         "the report's folder " + locked + " cannot be written to (Permission denied)"},
+        {readOnly, "the report " + readOnly + " cannot be written to (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        CliOptions options;
+        options.besideSource = true;
+        options.reportFile = c.report;
+        EXPECT_EQ(StartProblem(options), c.problem);
+    }
+}
+
 TEST_F(CliStartChecks, WithoutHomeTheMissingFoldersAreNamed) {
     const struct {
         const char* home;

@@ -485,6 +485,10 @@ TEST_F(ConvertCliTest, FilesTheFolderFilterLeftOutAreCountedAndAnEmptyFolderIsAW
     QFile::remove(in("sub/broken.docx"));
     WriteFile(in("README.md"), "# not a document\n");
     WriteFile(in("sub/notes.txt"), "plain text\n");
+    // Hidden documents, writable and read-only: left out alike, and counted.
+    QFile::copy(in("a.doc"), in(".hidden.docx"));
+    QFile::copy(in("a.doc"), in(".hiddenro.docx"));
+    QFile::setPermissions(in(".hiddenro.docx"), QFile::ReadOwner);
     QDir().mkpath(dir.filePath("empty"));
     const ToolResult quiet = convert({"-o", out(""), in(""), dir.filePath("empty")});
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
@@ -492,6 +496,12 @@ TEST_F(ConvertCliTest, FilesTheFolderFilterLeftOutAreCountedAndAnEmptyFolderIsAW
         quiet.out.contains("\n2 files in the folders are not Word documents (*.do*) and "
                            "were left out; --extension '*' takes them\n"))
         << quiet.out.toStdString();
+    EXPECT_TRUE(
+        quiet.out.contains("\n2 hidden files were left out (their names, or a folder's on "
+                           "their way, start with \".\"); a hidden file given by name is "
+                           "converted\n"))
+        << quiet.out.toStdString();
+    EXPECT_TRUE(quiet.out.contains("1 converted, 0 failed, 0 skipped")) << quiet.out.toStdString();
     EXPECT_FALSE(quiet.out.contains("notes.txt")) << "named only with -v";
     EXPECT_FALSE(quiet.out.contains("cpu: ")) << "only with -v";
     EXPECT_TRUE(quiet.err.contains("quennivar-convert: warning: the folder " +
@@ -503,7 +513,12 @@ TEST_F(ConvertCliTest, FilesTheFolderFilterLeftOutAreCountedAndAnEmptyFolderIsAW
     EXPECT_TRUE(verbose.out.contains("left out; --extension '*' takes them\n  " + in("README.md") +
                                      "\n  " + in("sub/notes.txt") + "\n"))
         << verbose.out.toStdString();
+    EXPECT_TRUE(
+        verbose.out.contains("  " + in(".hidden.docx") + "\n  " + in(".hiddenro.docx") + "\n") ||
+        verbose.out.contains("  " + in(".hiddenro.docx") + "\n  " + in(".hidden.docx") + "\n"))
+        << verbose.out.toStdString();
     EXPECT_TRUE(verbose.out.contains("\ncpu: ")) << verbose.out.toStdString();
+    EXPECT_EQ(outputFiles(), QStringList{"a.djvu"}) << "no hidden document was converted";
 }
 
 TEST_F(ConvertCliTest, TimeoutBoundsTheConverterForThisRun) {
@@ -576,4 +591,15 @@ TEST_F(ConvertCliTest, AResultAnotherRunWroteMeanwhileIsLeftAndTheDocumentFails)
     EXPECT_EQ(ReadAll(out("a.djvu")), "theirs") << "the other run's result stays";
     EXPECT_TRUE(QString::fromUtf8(ReadAll(report)).contains("\tresult-raced\n"));
     EXPECT_EQ(outputFiles(), QStringList{"a.djvu"}) << "no hidden file is left";
+}
+
+TEST_F(ConvertCliTest, ANameWithALineBreakStaysOnItsLine) {
+    const QString name = in("two\nlines.doc");
+    ASSERT_TRUE(QFile::copy(in("a.doc"), name));
+    const ToolResult r = convert({"-o", out(""), name});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("converted " + in("two\\nlines.doc") + " -> " +
+                                 out("two\\nlines.djvu") + "\n"))
+        << r.out.toStdString();
+    EXPECT_TRUE(DjvuDecodes(out("two\nlines.djvu"))) << "the real name on disk";
 }

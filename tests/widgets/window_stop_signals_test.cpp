@@ -108,7 +108,7 @@ TEST_P(WindowStopSignals, EndTheProgramAsClosingTheWindowDoes) {
     ::kill(pid_t(window.processId()), GetParam());
     ASSERT_TRUE(window.waitForFinished(60000));
     EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(window.exitCode(), 0);
+    EXPECT_EQ(window.exitCode(), 128 + GetParam()) << "after its clean stop, the signal's status";
     for (pid_t pid : descendants) EXPECT_TRUE(WaitUntilEnded(pid, 30000)) << pid;
     EXPECT_EQ(privateFolders(cache), QStringList{});
     EXPECT_EQ(pipesInto(cache, sockets), QStringList{});

@@ -9,6 +9,7 @@
 #include "app/end_program.h"
 #include "app/program_arguments.h"
 #include "app/widgets/quennivar_program.h"
+#include "platform/guarded_main.h"
 #include "platform/stop_signals.h"
 
 namespace {
@@ -17,9 +18,7 @@ void Print(FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // The usage and version texts need no display, so they come before the application object.
     QStringList given;
     for (int i = 1; i < argc; ++i) given.append(QFile::decodeName(argv[i]));
@@ -45,11 +44,22 @@ int main(int argc, char** argv) {
 
     qn::QuennivarProgram program;
     // A logout's SIGTERM, a closed terminal's SIGHUP and Ctrl-C end the program as closing the
-    // window does: its servers end, and their private folders and sockets go with them.
+    // window does: its servers end, and their private folders and sockets go with them. The
+    // status then says which signal it was (128 + its number), as a shell reports it.
     qn::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &qn::StopSignals::stopRequested, [] { qn::EndProgram(0); });
+    QObject::connect(&stopSignals, &qn::StopSignals::stopRequested,
+                     [](int signalNumber, int) { qn::EndProgram(128 + signalNumber); });
     program.form().Form_Load();
     program.openPaths(arguments.paths);
     program.form().show();
     return app.exec();
+}
+
+}  // namespace
+
+// What the window's own error box does not catch still ends the program with one line.
+int main(int argc, char** argv) {
+    return qn::GuardedMain(
+        "quennivar", 1, [&] { return Run(argc, argv); },
+        [](int status) { qn::EndProgram(status); });  // its servers and files go too
 }
