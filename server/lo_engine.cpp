@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "aborting_interaction_handler.h"
+#include "file_name_fields.h"
 #include "lo_product_version.h"
 #include "main_thread_session.h"
 #include "ole2_container.h"
@@ -122,6 +123,7 @@ class LoDocument {
 // Shared with the call on soffice's main thread, which may outlive open() when it times out.
 struct LoEngine::Load {
     OUString url;
+    QString path;  // the document's own path: its file-name fields show it, not the copy's
     uno::Sequence<beans::PropertyValue> args;
     uno::Reference<lang::XComponent> component;
     QString failure;
@@ -136,6 +138,13 @@ struct LoEngine::Load {
             uno::Reference<lang::XServiceInfo> service(loaded, uno::UNO_QUERY);
             isText = service.is() &&
                      service->supportsService(OUString("com.sun.star.text.TextDocument"));
+            if (isText) {
+                // Before it counts as opened: never printed showing the private folder. One
+                // whose fields cannot be set stays behind, and soffice is restarted.
+                strayDocument = true;
+                ShowOwnFileName(loaded, path);
+                strayDocument = false;
+            }
             component = loaded;
             if (loaded.is() && !isText) {
                 // A spreadsheet or drawing behind a Word name is not ours to print.
@@ -298,6 +307,7 @@ std::shared_ptr<LoDocument> LoEngine::load(const QFileInfo& info, const QString&
     auto release = qScopeGuard([&] { soffice_->release(admitted); });
     auto load = std::make_shared<Load>();
     load->url = toOU(fileUrl(admitted));
+    load->path = info.absoluteFilePath();
     rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
     load->args = loadProperties(handler);
     const auto session = beginLoadSession(path);

@@ -19,7 +19,14 @@ namespace qn {
 
 namespace {
 
-int g_callTimeoutMs = 120000;
+// $QN_CALL_TIMEOUT_MS shortens it, for tests of servers that overrun it.
+int initialCallTimeoutMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QN_CALL_TIMEOUT_MS", &ok);
+    return ok && ms > 0 ? ms : 120000;
+}
+
+int g_callTimeoutMs = initialCallTimeoutMs();
 
 }  // namespace
 
@@ -164,8 +171,17 @@ void AutomationChannel::readAvailable() {
 void AutomationChannel::failProtocol() {
     // A server that talks nonsense cannot be trusted with the next call either.
     faulted_ = true;
-    if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
+    askServerToEnd();
     breakDown();
+}
+
+void AutomationChannel::askServerToEnd() {
+    // Not SIGKILL: a killed server leaves its private folder (a copy of the document in it), its
+    // running-object entry and LibreOffice's pipe behind. On SIGTERM it stops LibreOffice at once
+    // and removes them; its pool kills it should it not end within its bound.
+    if (processGroup_ <= 0) return;
+    ::killpg(processGroup_, SIGTERM);
+    askedToEnd_ = true;
 }
 
 bool AutomationChannel::send(const wire::Request& request, int ms) {
@@ -237,7 +253,7 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
     if (!send(request, bound)) {
         // A peer that is gone refuses the write at once; one that stopped reading hits the bound.
         const bool hung = fd_ >= 0 && deadline.hasExpired();
-        if (hung && processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
+        if (hung) askServerToEnd();
         breakDown();
         throw hung ? rpc::callFailed(FailureKind::TimedOut) : rpc::serverUnavailable();
     }
@@ -284,7 +300,7 @@ Variant AutomationChannel::finish(const wire::Request& request,
         if (fd_ < 0 && !faulted_) throw rpc::serverUnavailable();
         // A server that talked nonsense was ended: to the document, it stopped unexpectedly.
         if (faulted_) throw rpc::callFailed(FailureKind::WordProcessorCrashed);
-        if (processGroup_ > 0) ::killpg(processGroup_, SIGKILL);
+        askServerToEnd();
         breakDown();
         throw rpc::callFailed(FailureKind::TimedOut);
     }

@@ -26,7 +26,8 @@ class QSocketNotifier;
 
 namespace qn {
 
-// The bound of every call, in milliseconds (default 120000). Applies to calls made after it.
+// The bound of every call, in milliseconds (default 120000, or $QN_CALL_TIMEOUT_MS). Applies to
+// calls made after it.
 int CallTimeoutMs();
 void SetCallTimeoutMs(int ms);
 
@@ -53,7 +54,9 @@ RuntimeError cannotCreate();
 class AutomationChannel : public std::enable_shared_from_this<AutomationChannel> {
   public:
     // Takes ownership of `fd`. `processGroup` > 0 is a server process started by us: its group
-    // is killed when a call times out. Otherwise (an attached server) only the connection closes.
+    // is asked to end (SIGTERM) when a call times out or it breaks the protocol, and whoever
+    // started it kills it when it does not end. Otherwise (an attached server) only the
+    // connection closes.
     explicit AutomationChannel(int fd, pid_t processGroup = -1);
     ~AutomationChannel();
     AutomationChannel(const AutomationChannel&) = delete;
@@ -79,6 +82,8 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     // Closes the connection; calls in flight and later fail with "The RPC server is unavailable."
     void close();
     pid_t processGroup() const { return processGroup_; }
+    // The server was sent SIGTERM: it overran a call or broke the protocol.
+    bool askedServerToEnd() const { return askedToEnd_; }
 
     // The bound of each call; 0 follows CallTimeoutMs().
     int timeoutMs = 0;
@@ -105,6 +110,7 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     void readAvailable();
     void breakDown();
     void failProtocol();
+    void askServerToEnd();
     void wakeWaiters();
     Variant finish(const wire::Request& request, const std::optional<wire::Response>& response);
     Variant bind(const Variant& value);
@@ -113,6 +119,7 @@ class AutomationChannel : public std::enable_shared_from_this<AutomationChannel>
     int fd_ = -1;
     pid_t processGroup_ = -1;
     bool faulted_ = false;  // the connection broke on a malformed message
+    bool askedToEnd_ = false;
     qint64 nextId_ = 1;
     wire::MessageReader reader_;
     QHash<qint64, wire::Response> arrived_;

@@ -306,7 +306,11 @@ void ServerPool::retire(Server* server) {
         else
             owned->idleTimer.reset();
     }
-    retiring_.push_back(Retiring{owned->pid, owned->pidfd, 0, QDeadlineTimer(exitGraceMs)});
+    // One the channel already sent SIGTERM (it overran a call) is given termGraceMs from now.
+    if (channel.askedServerToEnd())
+        retiring_.push_back(Retiring{owned->pid, owned->pidfd, 1, QDeadlineTimer(termGraceMs)});
+    else
+        retiring_.push_back(Retiring{owned->pid, owned->pidfd, 0, QDeadlineTimer(exitGraceMs)});
     escalate();
 }
 

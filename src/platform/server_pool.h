@@ -49,7 +49,8 @@ class ServerPool {
     int maxInstancesPerProcess = 50;
     int idleTimeoutMs = 60000;
     int exitGraceMs = 2000;  // after the channel closes, before SIGTERM
-    int termGraceMs = 1000;  // after SIGTERM, before SIGKILL
+    // After SIGTERM, before SIGKILL: the server stops LibreOffice and removes its private folder.
+    int termGraceMs = 3000;
 
   private:
     struct Server;

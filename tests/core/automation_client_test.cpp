@@ -4,9 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -67,9 +69,20 @@ Response serveFake(const Request& r, int& nextId, qint64& app, int& creates) {
     return Response::failure(r.id, 438, "Object doesn't support this property or method");
 }
 
+// Where a fake server told to end by SIGTERM notes that it was, before it ends.
+QByteArray g_termMark;
+
+void noteTermAndEnd(int) {
+    const int fd = ::open(g_termMark.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    ::_exit(0);
+}
+
 [[noreturn]] void runFakeServer() {
     const bool stubborn = qEnvironmentVariableIsSet("QN_FAKE_SERVER_STUBBORN");
     if (stubborn) ::signal(SIGTERM, SIG_IGN);
+    g_termMark = qgetenv("QN_FAKE_SERVER_TERM_MARK");
+    if (!stubborn && !g_termMark.isEmpty()) ::signal(SIGTERM, noteTermAndEnd);
     int nextId = 0, creates = 0;
     qint64 app = 0;
     while (auto message = ReadMessage(3)) {
@@ -376,6 +389,7 @@ class ServerProcesses : public ::testing::Test {
         pool().terminateAll();
         qunsetenv("QN_FAKE_SERVER_STUBBORN");
         qunsetenv("QN_FAKE_SERVER_KEEPS_INSTANCE");
+        qunsetenv("QN_FAKE_SERVER_TERM_MARK");
     }
     static ServerPool& pool() { return ServerPool::instance(); }
     void register_(const QString& path) {
@@ -496,6 +510,29 @@ TEST_F(ServerProcesses, AHungServerIsKilledAndADeadOneIsUnavailable) {
     EXPECT_TRUE(processGone(dyingPid));
     // The pool still serves.
     EXPECT_EQ(CreateObject("Word.Application").defaultProperty().toString(), "Microsoft Word");
+}
+
+TEST_F(ServerProcesses, AServerThatOverrunsACallIsAskedToEndThenKilled) {
+    // Asked first (SIGTERM), so it can remove what it made; killed when it does not end.
+    CallTimeout bound(300);
+    QTemporaryDir dir;
+    const QString mark = dir.filePath("terminated");
+    qputenv("QN_FAKE_SERVER_TERM_MARK", QFile::encodeName(mark));
+    const Dispatch polite = CreateObject("Word.Application");
+    const pid_t politePid = pidOf(polite);
+    EXPECT_EQ(errorOf([&] { polite.call("Hang"); }).number(), -2147023170);
+    pool().terminateAll();
+    EXPECT_TRUE(processGone(politePid));
+    EXPECT_TRUE(QFileInfo::exists(mark)) << "it was killed without being asked to end";
+    qunsetenv("QN_FAKE_SERVER_TERM_MARK");
+
+    pool().termGraceMs = 100;
+    qputenv("QN_FAKE_SERVER_STUBBORN", "1");  // ignores end of file and SIGTERM
+    const Dispatch stubborn = CreateObject("Word.Application");
+    const pid_t stubbornPid = pidOf(stubborn);
+    EXPECT_EQ(errorOf([&] { stubborn.call("Hang"); }).number(), -2147023170);
+    pool().terminateAll();
+    EXPECT_TRUE(processGone(stubbornPid));
 }
 
 TEST_F(ServerProcesses, EndingThePoolEndsEvenAStubbornServer) {
