@@ -17,6 +17,7 @@
 #include "platform/runtime_error.h"
 #include "platform/sandbox.h"
 #include "platform/sandbox_setting.h"
+#include "process_tree_usage.h"
 #include "server_errors.h"
 #include "soffice_sandbox.h"
 #include "stale_pipes.h"
@@ -112,7 +113,7 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
         ownPipes_.insert(LibreOfficePipePath(pipe));
         folder_->recordPipes(ownPipes_);
         if (sandboxed_) linkPipe(pipe);
-        process_.start(profileUrl, pipe, folder_->temp(), sandbox);
+        process_.start(profileUrl, pipe, folder_->temp(), sandbox, memoryLimit_);
         ++startCount_;
         const rtl::OUString url =
             toOU(QStringLiteral("uno:pipe,name=%1;urp;StarOffice.ComponentContext").arg(pipe));
@@ -161,6 +162,16 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
             code >= 0 ? QStringLiteral("LibreOffice ended at start (exit code %1).").arg(code)
                       : QStringLiteral("LibreOffice did not start in time."));
     }
+}
+
+bool SofficeInstance::sampleProgress() {
+    const ProcessTreeUsage usage = ReadProcessTreeUsage(process_.pid());
+    if (usage.processes == 0) return false;
+    qint64 peak = peakData_;
+    while (usage.largestDataBytes > peak &&
+           !peakData_.compare_exchange_weak(peak, usage.largestDataBytes)) {
+    }
+    return lastCpuTicks_.exchange(usage.cpuTicks) != usage.cpuTicks;
 }
 
 void SofficeInstance::stop() {

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 
 #include "convert/word1.h"
 #include "convert/word_processor_failure.h"
 #include "fs/output_folder_state.h"
 #include "fs/path_helpers.h"
 #include "platform/exit_cleanup.h"
+#include "platform/render_bounds.h"
 #include "platform/runtime_error.h"
 
 namespace qn {
@@ -56,6 +58,8 @@ void RenderJob::start() {
 void RenderJob::openDocument() {
     if (over_) return;
     instance_ = NewWordInstance();
+    WaitForDocumentCalls(*instance_, source_);
+    waitBoundMs_ = RenderWaitBound(source_).count();
     const Dispatch documents = instance_->get("Documents").toObject();
     AutomationChannel* channel = documents.target()->channel();
     if (!channel) {  // an in-process stand-in answers at once
@@ -95,7 +99,7 @@ void RenderJob::poll() {
         case Wait::None:
             return;
         case Wait::Open: {
-            const bool overdue = waited >= CallTimeoutMs();
+            const bool overdue = waited >= std::max<qint64>(waitBoundMs_, CallTimeoutMs());
             if (!overdue && openChannel_->isOpen() && !openChannel_->hasResponse(openRequest_))
                 return;
             const auto channel = std::move(openChannel_);

@@ -17,6 +17,9 @@ inline constexpr const char* kWordProgId = "Word.Application";
 Dispatch NewWordInstance();
 // A new word-processor instance with the document open. `hourglass` shows the busy pointer.
 // Instances made here are ours: IsWordRunning() does not count them, in any process.
+// Calls on `instance` about `documentPath` (opening it, printing it) wait as long as its server
+// may let LibreOffice work on it, and a margin: the server ends them first and says why.
+void WaitForDocumentCalls(const Dispatch& instance, const QString& documentPath);
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass = {});
 
 // The fourteen named arguments of PrintOut, in order and with their types.

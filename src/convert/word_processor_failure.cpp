@@ -1,6 +1,7 @@
 #include "convert/word_processor_failure.h"
 
 #include "fs/path_helpers.h"
+#include "platform/render_bounds.h"
 
 namespace qn {
 
@@ -13,8 +14,12 @@ DocumentFailure WordProcessorFailure(const RuntimeError& error, const QString& d
             return {error.kind(),
                     FailureKindWords(error.kind()) + " while converting " + FileNameOf(document)};
         case FailureKind::TimedOut:
-            return {error.kind(), "the word processor did not finish converting " +
-                                      FileNameOf(document) + " in time"};
+            // pdf2djvu's bound is ConverterTimeout; this one is LibreOffice's.
+            return {error.kind(), "LibreOffice did not finish converting " + FileNameOf(document) +
+                                      " in time (RenderTimeout)"};
+        case FailureKind::OutOfMemory:
+            return {error.kind(), FailureKindWords(error.kind()) + " (" +
+                                      MemoryAmountText(RenderMemoryLimitBytes()) + ")"};
         default:
             return {error.kind(), FailureKindWords(error.kind())};
     }
