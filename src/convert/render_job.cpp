@@ -116,10 +116,12 @@ void RenderJob::poll() {
                 waitStartedMs_ = nowMs();
                 return poll();
             }
-            if (waited >= qint64(limits_.printSeconds) * 1000)
-                return fail(
-                    {FailureKind::TimedOut,
-                     QString("it was not printed within %1 seconds").arg(limits_.printSeconds)});
+            // LibreOffice writes the PDF meanwhile, as long as its server lets it.
+            if (const qint64 bound =
+                    std::max<qint64>(qint64(limits_.printSeconds) * 1000, waitBoundMs_);
+                waited >= bound)
+                return fail({FailureKind::TimedOut,
+                             QString("it was not printed within %1 seconds").arg(bound / 1000)});
             return;
         case Wait::Pdf:
             if (QFileInfo::exists(pdf_)) return done();

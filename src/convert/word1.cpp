@@ -103,6 +103,11 @@ void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSecon
                       const QString& document) {
     RedirectPdfWriter(pdfPath, document);
     instance.call("PrintOut", {}, PrintOutArguments());
+    // LibreOffice writes the PDF meanwhile, as long as its server lets it.
+    if (!document.isEmpty())
+        boundSeconds = int(std::max<qint64>(
+            boundSeconds,
+            std::chrono::duration_cast<std::chrono::seconds>(RenderWaitBound(document)).count()));
     QElapsedTimer clock;
     clock.start();
     for (;;) {

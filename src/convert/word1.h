@@ -30,7 +30,8 @@ QList<NamedArg> PrintOutArguments(bool background = true);
 QList<NamedArg> PrintOutToFileArguments(const QString& pdfPath);
 
 // Redirects the virtual printer to `pdfPath`, prints the active document in the background and
-// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`. When
+// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`, or
+// the wait for LibreOffice's bound on `document` when that is longer. When
 // the redirection cannot be written nothing is printed: the error names `document` (the PDF
 // when empty). The caller holds the PrintLock.
 void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds = 600,
