@@ -37,7 +37,7 @@ namespace {
 const QString kDocument = QStringLiteral(QN_CORPUS_DIR "/pandoc__notes.docx");
 const QString kPrinter = QStringLiteral("Velmarist PDF Writer on CPW2:");
 
-class RenderBoundsTest : public ::testing::Test {
+class LibreOfficeBoundsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -56,7 +56,7 @@ class RenderBoundsTest : public ::testing::Test {
     QTemporaryDir out_;
 };
 
-TEST_F(RenderBoundsTest, AFrozenLibreOfficeEndsByTheBoundGivenAndTheNextDocumentConverts) {
+TEST_F(LibreOfficeBoundsTest, AFrozenLibreOfficeEndsByTheBoundGivenAndTheNextDocumentConverts) {
     struct Row {
         const char* bound;
         const char* variable;  // for the server's environment
@@ -113,7 +113,7 @@ TEST_F(RenderBoundsTest, AFrozenLibreOfficeEndsByTheBoundGivenAndTheNextDocument
     }
 }
 
-TEST_F(RenderBoundsTest, ADocumentOverTheMemoryLimitFailsAsOutOfMemoryAndTheNextConverts) {
+TEST_F(LibreOfficeBoundsTest, ADocumentOverTheMemoryLimitFailsAsOutOfMemoryAndTheNextConverts) {
     WriteSetting(QStringLiteral("RenderMemoryLimit"), QStringLiteral("600"));
     QTemporaryDir in;
     const QString inflating = in.filePath(QStringLiteral("inflating.docx"));
