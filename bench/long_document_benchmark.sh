@@ -35,10 +35,20 @@ mb=$(((inflated + 1048575) / 1048576))
 echo "document: $pages pages, $(stat -c %s "$doc") bytes, $inflated bytes inflated"
 echo "LibreOffice's bound for it (RenderTimeout unset): $((120 + 120 * mb)) s"
 mkdir -p "$work/out"
+since() { awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 start=$(date +%s.%N)
+"$prog/quennivar-convert" -o "$work/out" --report "$work/report.tsv" "$doc" >"$work/log" 2>&1 &
+cli=$!
+# The PDF is moved into the output folder once LibreOffice has written it whole.
+rendered=
+while kill -0 "$cli" 2>/dev/null; do
+  if [ -z "$rendered" ] && compgen -G "$work/out/.quennivar-*.pdf" >/dev/null; then
+    rendered=$(since)
+  fi
+  sleep 0.5
+done
 status=0
-"$prog/quennivar-convert" -o "$work/out" --report "$work/report.tsv" "$doc" >"$work/log" 2>&1 ||
-  status=$?
-end=$(date +%s.%N)
-echo "exit status: $status; took $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }') s"
+wait "$cli" || status=$?
+echo "exit status: $status; took $(since) s, LibreOffice's part (until the PDF was there)" \
+  "${rendered:-?} s"
 tail -n +2 "$work/report.tsv" | awk -F'\t' '{ print "status:", $2, " pages:", $4, " reason:", $6 }'

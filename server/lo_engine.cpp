@@ -291,13 +291,10 @@ bool LoEngine::endsWithin(std::chrono::milliseconds grace) {
 bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work,
                           std::chrono::milliseconds bound, bool* timedOut) {
     // On expiry the session ends too, so the wait below returns at once.
-    WatchdogScope guard(
-        watchdog_,
-        WatchdogBound{bound, options_.stall, [this] { return soffice_->sampleProgress(); }},
-        [this, &session] {
-            soffice_->signalKill();
-            session.end();
-        });
+    WatchdogScope guard(watchdog_, boundOf(bound), [this, &session] {
+        soffice_->signalKill();
+        session.end();
+    });
     // A little longer than the watchdog: once soffice is killed, the call returns at once.
     const auto outcome = session.run(std::move(work), bound + std::chrono::seconds(15));
     *timedOut = guard.expired();
