@@ -24,6 +24,7 @@
 #include "main_thread_session.h"
 #include "ole2_container.h"
 #include "platform/free_space.h"
+#include "platform/render_bounds.h"
 #include "platform/runtime_error.h"
 #include "server_errors.h"
 #include "soffice_instance.h"
@@ -39,6 +40,11 @@ namespace {
 
 // How long soffice may take to end once its connection broke, to be told a crash.
 constexpr std::chrono::milliseconds kCrashGrace{2000};
+// The bound of calls that do not depend on the document.
+constexpr std::chrono::milliseconds kCallTimeout{120'000};
+// A crash with this share of the memory bound in use is one for want of memory: the allocation
+// that failed came on top of it, and samples are a tick apart.
+constexpr double kNearMemoryLimit = 0.75;
 
 beans::PropertyValue prop(const char* name, const uno::Any& value) {
     beans::PropertyValue p;
@@ -113,6 +119,7 @@ RuntimeError whyNotLoaded(bool loadedOtherKind, const QString& failure,
 class LoDocument {
   public:
     QString path;
+    std::chrono::milliseconds bound{0};  // of each call on it
     QString admitted;  // what LibreOffice opened: the path, or a copy of it in its sandbox
     uno::Reference<lang::XComponent> component;
     std::shared_ptr<MainThreadSession> session;
@@ -168,7 +175,26 @@ struct LoEngine::Load {
 LoEngine::LoEngine(EngineOptions options)
     : options_(options),
       soffice_(std::make_unique<SofficeInstance>(watchdog_)),
-      lastUse_(std::chrono::steady_clock::now()) {}
+      lastUse_(std::chrono::steady_clock::now()) {
+    soffice_->setMemoryLimit(options_.memoryLimitBytes);
+}
+
+std::chrono::milliseconds LoEngine::timeout() const {
+    return options_.callTimeout.count() > 0 ? options_.callTimeout : kCallTimeout;
+}
+
+std::chrono::milliseconds LoEngine::documentBound(const QString& path) const {
+    return options_.callTimeout.count() > 0 ? options_.callTimeout : RenderBound(path);
+}
+
+WatchdogBound LoEngine::boundOf(std::chrono::milliseconds bound) {
+    return {bound, options_.stall, [this] { return soffice_->sampleProgress(); }};
+}
+
+bool LoEngine::nearMemoryLimit() const {
+    const qint64 limit = soffice_->memoryLimit();
+    return limit > 0 && soffice_->peakDataBytes() >= qint64(double(limit) * kNearMemoryLimit);
+}
 
 LoEngine::~LoEngine() {
     stop();
@@ -231,16 +257,31 @@ void LoEngine::ensureStarted() {
     startLocked();
 }
 
-void LoEngine::failEngine(const QString& what, bool timedOut) {
+void LoEngine::failEngine(const QString& what, bool timedOut, std::chrono::milliseconds bound) {
     // Whatever state LibreOffice is in now, the next document gets a fresh one.
     needsRestart_ = true;
     const bool ended = !soffice_->running();
+    const bool stalled = timedOut && watchdog_.stalled();
     stopLocked();
+    // Out of memory, it aborts, or it hangs in its crash handling; a spinning one is a timeout.
+    if ((!timedOut || stalled) && nearMemoryLimit())
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice needed more memory than allowed (%1) while "
+                                          "%2; it was stopped.")
+                               .arg(MemoryAmountText(soffice_->memoryLimit()), what),
+                           FailureKind::OutOfMemory);
+    if (stalled)
+        throw RuntimeError(errc::kEngineFailed,
+                           QStringLiteral("LibreOffice made no progress for %1 seconds while %2; "
+                                          "it was stopped.")
+                               .arg(options_.stall.count() / 1000)
+                               .arg(what),
+                           FailureKind::TimedOut);
     if (timedOut)
         throw RuntimeError(errc::kEngineFailed,
-                           QStringLiteral("LibreOffice did not answer within %1 seconds while %2; "
-                                          "it was stopped.")
-                               .arg(options_.callTimeout.count() / 1000)
+                           QStringLiteral("LibreOffice did not answer within %1 seconds "
+                                          "(RenderTimeout) while %2; it was stopped.")
+                               .arg(bound.count() / 1000)
                                .arg(what),
                            FailureKind::TimedOut);
     if (ended)
@@ -262,14 +303,15 @@ bool LoEngine::endsWithin(std::chrono::milliseconds grace) {
     return true;
 }
 
-bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut) {
+bool LoEngine::runBounded(MainThreadSession& session, std::function<void()> work,
+                          std::chrono::milliseconds bound, bool* timedOut) {
     // On expiry the session ends too, so the wait below returns at once.
-    WatchdogScope guard(watchdog_, timeout(), [this, &session] {
+    WatchdogScope guard(watchdog_, boundOf(bound), [this, &session] {
         soffice_->signalKill();
         session.end();
     });
     // A little longer than the watchdog: once soffice is killed, the call returns at once.
-    const auto outcome = session.run(std::move(work), timeout() + std::chrono::seconds(15));
+    const auto outcome = session.run(std::move(work), bound + std::chrono::seconds(15));
     *timedOut = guard.expired();
     return outcome == MainThreadSession::Outcome::Done;
 }
@@ -291,6 +333,7 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
             throw RuntimeError(e.number(), e.description(), FailureKind::WordProcessorCrashed);
         }
         ++loadsSinceStart_;
+        soffice_->forgetPeak();
         return load(info, path);
     } catch (const RuntimeError& e) {
         const auto full = outOfRoom(e);
@@ -314,6 +357,7 @@ std::shared_ptr<LoDocument> LoEngine::load(const QFileInfo& info, const QString&
     runLoad(*session, load, path);
     if (!load->component.is() || !load->isText) failUnloaded(*session, *load, *handler, path);
     auto document = openedDocument(*load, session, info.absoluteFilePath());
+    document->bound = documentBound(path);
     document->admitted = admitted;  // goes when the document is closed
     release.dismiss();
     return document;
@@ -334,15 +378,25 @@ std::optional<RuntimeError> LoEngine::outOfRoom(const RuntimeError& error) {
 
 std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
     std::shared_ptr<MainThreadSession> session;
+    // Part of opening the document: no longer than its bound, and stopped when soffice stalls.
+    const auto bound = std::min(timeout(), documentBound(path));
+    WatchdogScope guard(watchdog_, boundOf(bound), [this] { soffice_->signalKill(); });
     try {
-        WatchdogScope guard(watchdog_, timeout(), [this] { soffice_->signalKill(); });
         session = MainThreadSession::begin(soffice_->connection().remoteContext);
     } catch (const uno::Exception& e) {
+        if (guard.expired()) {
+            try {
+                failEngine(QStringLiteral("opening the document"), true, bound);
+            } catch (const RuntimeError& failure) {
+                throw openError(failure.description(), path, failure.kind(), failure.number());
+            }
+        }
         needsRestart_ = true;
         if (!soffice_->running()) stopLocked();
         throw openError(QStringLiteral("LibreOffice is not answering (%1)").arg(toQ(e.Message)),
                         path, FailureKind::WordProcessorCrashed, errc::kEngineFailed);
     }
+    guard.expired();  // disarmed: the load has a bound of its own
     sessions_.push_back(session);
     return session;
 }
@@ -351,8 +405,9 @@ void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& 
                        const QString& path) {
     auto desktop = soffice_->connection().desktop;
     bool timedOut = false;
+    const auto bound = documentBound(path);
     const bool ran = runBounded(
-        session, [load, desktop] { load->run(desktop); }, &timedOut);
+        session, [load, desktop] { load->run(desktop); }, bound, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
     // Only a call that ran to its end may be read: one given up on may still be writing.
     const bool broken = ran && load->bridgeGone;
@@ -360,7 +415,7 @@ void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& 
         session.end();
         if (broken) endsWithin(kCrashGrace);
         try {
-            failEngine(QStringLiteral("opening the document"), timedOut || !ran);
+            failEngine(QStringLiteral("opening the document"), timedOut || !ran, bound);
         } catch (const RuntimeError& e) {
             throw openError(e.description(), path, e.kind(), e.number());
         }
@@ -372,6 +427,13 @@ void LoEngine::failUnloaded(MainThreadSession& session, const Load& load,
     session.end();
     // A document LibreOffice cannot read leaves it as it was; one it could not close does not.
     if (load.strayDocument) needsRestart_ = true;
+    // It gave up for want of memory and lives on: the kind is that, and it starts afresh.
+    if (nearMemoryLimit()) {
+        needsRestart_ = true;
+        throw openError(QStringLiteral("LibreOffice needed more memory than allowed (%1)")
+                            .arg(MemoryAmountText(soffice_->memoryLimit())),
+                        path, FailureKind::OutOfMemory, errc::kEngineFailed);
+    }
     throw whyNotLoaded(load.component.is(), load.failure, handler, path);
 }
 
@@ -424,14 +486,14 @@ void LoEngine::exportPdf(LoDocument& document, const QString& pdfPath) {
                 store->failure = toQ(e.Message);
             }
         },
-        &timedOut);
+        document.bound, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
     const bool broken = ran && store->bridgeGone;
     if (!ran || timedOut || broken || !soffice_->running()) {
         if (broken) endsWithin(kCrashGrace);
         try {
-            failEngine(QStringLiteral("writing the PDF of %1").arg(document.path),
-                       timedOut || !ran);
+            failEngine(QStringLiteral("writing the PDF of %1").arg(document.path), timedOut || !ran,
+                       document.bound);
         } catch (const RuntimeError& e) {
             if (const auto full = outOfRoom(e)) throw *full;
             throw;
@@ -499,7 +561,7 @@ void LoEngine::closeLocked(LoDocument& document) {
                 *failed = true;
             }
         },
-        &timedOut);
+        document.bound, &timedOut);
     session->end();
     if (!ran || *failed) needsRestart_ = true;
     if (timedOut) stopLocked();

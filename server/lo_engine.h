@@ -2,10 +2,12 @@
 // The LibreOffice engine: a headless soffice of our own, reached over a UNO pipe. Loads a
 // document hidden and read-only, exports it with writer_pdf_Export (the code path of
 // `soffice --convert-to pdf`), closes it. Every call to LibreOffice is bounded by a watchdog
-// that kills soffice on expiry. soffice is restarted after a number of documents and after it
-// crashed, hung or stopped answering, and is stopped when idle. A document it cannot open or
-// write leaves it running for the next one. It runs in the server's private folder, which goes
-// with the engine.
+// that kills soffice on expiry: opening and writing a document by a bound that fits it
+// (RenderBound), and sooner when soffice takes no CPU time for the stall time. Each soffice
+// runs with a bound on its memory; one that crashes near it failed for want of memory. soffice is
+// restarted after a number of documents and after it crashed, hung or stopped answering, and is
+// stopped when idle. A document it cannot open or write leaves it running for the next one. It runs
+// in the server's private folder, which goes with the engine.
 //
 // open(), version() and stopIfIdle() belong to the thread that owns the engine (they may start
 // soffice);
@@ -26,7 +28,11 @@
 namespace qn::server {
 
 struct EngineOptions {
-    std::chrono::milliseconds callTimeout{120'000};
+    // 0: the document's RenderBound for opening and writing it, kCallTimeout for the rest.
+    std::chrono::milliseconds callTimeout{0};
+    std::chrono::milliseconds stall{60'000};
+    // The data each soffice process may use; 0: no bound.
+    qint64 memoryLimitBytes = 0;
     std::chrono::milliseconds startTimeout{60'000};
     std::chrono::milliseconds idleStop{60'000};
     int recycleAfterDocuments = 50;
@@ -92,18 +98,26 @@ class LoEngine {
     void startLocked();
     void stopLocked();
     void closeLocked(LoDocument& document);
-    // soffice crashed, hung or stopped answering while doing `what`: it is stopped, and the
-    // failure is reported as errc::kEngineFailed.
-    [[noreturn]] void failEngine(const QString& what, bool timedOut);
+    // soffice crashed, hung or stopped answering while doing `what` under `bound`: it is
+    // stopped, and the failure is reported as errc::kEngineFailed.
+    [[noreturn]] void failEngine(const QString& what, bool timedOut,
+                                 std::chrono::milliseconds bound);
+    // Whether soffice came near its memory bound during this document.
+    bool nearMemoryLimit() const;
     std::shared_ptr<LoDocument> load(const QFileInfo& info, const QString& path);
     // A full disk's failure in place of `error`, when LibreOffice's private folder ran short.
     std::optional<RuntimeError> outOfRoom(const RuntimeError& error);
     // After the connection broke: whether soffice ends within a moment (it crashed).
     bool endsWithin(std::chrono::milliseconds grace);
-    // Runs `work` on soffice's main thread, bounded by the watchdog. False when it did not run
-    // to its end.
-    bool runBounded(MainThreadSession& session, std::function<void()> work, bool* timedOut);
-    std::chrono::milliseconds timeout() const { return options_.callTimeout; }
+    // Runs `work` on soffice's main thread, bounded by the watchdog with `bound` and the stall
+    // time. False when it did not run to its end.
+    bool runBounded(MainThreadSession& session, std::function<void()> work,
+                    std::chrono::milliseconds bound, bool* timedOut);
+    // For calls that do not depend on the document.
+    std::chrono::milliseconds timeout() const;
+    std::chrono::milliseconds documentBound(const QString& path) const;
+    // `bound`, the stall time, and soffice's progress to tell a stall by.
+    WatchdogBound boundOf(std::chrono::milliseconds bound);
 
     EngineOptions options_;
     std::mutex mutex_;

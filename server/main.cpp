@@ -12,6 +12,7 @@
 #include "lo_engine.h"
 #include "object_model.h"
 #include "platform/guarded_main.h"
+#include "platform/render_bounds.h"
 #include "private_folder.h"
 #include "request_loop.h"
 #include "soffice_process.h"
@@ -34,7 +35,8 @@ int channelFdFrom(const QStringList& args) {
     return -1;
 }
 
-// Bounds can be tightened from the environment, for tests of hangs and recycling.
+// Bounds can be tightened from the environment, for tests of hangs and recycling. The memory
+// bound is the run's (RenderMemoryLimit), read once: it applies to every soffice started.
 qn::server::EngineOptions engineOptions() {
     qn::server::EngineOptions options;
     const auto ms = [](const char* name, std::chrono::milliseconds fallback) {
@@ -44,6 +46,8 @@ qn::server::EngineOptions engineOptions() {
     };
     options.callTimeout = ms("QN_WORDSERVER_CALL_TIMEOUT_MS", options.callTimeout);
     options.idleStop = ms("QN_WORDSERVER_IDLE_STOP_MS", options.idleStop);
+    options.stall = ms("QN_WORDSERVER_STALL_MS", options.stall);
+    options.memoryLimitBytes = qn::RenderMemoryLimitBytes();
     bool ok = false;
     const int recycle = qEnvironmentVariableIntValue("QN_WORDSERVER_RECYCLE_AFTER", &ok);
     if (ok && recycle > 0) options.recycleAfterDocuments = recycle;

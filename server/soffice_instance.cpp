@@ -20,6 +20,7 @@
 #include "platform/runtime_error.h"
 #include "platform/sandbox.h"
 #include "platform/sandbox_setting.h"
+#include "process_tree_usage.h"
 #include "server_errors.h"
 #include "socket_connection.h"
 #include "soffice_sandbox.h"
@@ -143,7 +144,7 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
             ownPipes_.insert(LibreOfficePipePath(pipe));
             folder_->recordPipes(ownPipes_);
         }
-        process_.start(profileUrl, pipe, folder_->temp(), sandbox);
+        process_.start(profileUrl, pipe, folder_->temp(), sandbox, memoryLimit_);
         ++startCount_;
         bool restartWanted = false;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -191,6 +192,16 @@ void SofficeInstance::start(std::chrono::milliseconds timeout) {
             code >= 0 ? QStringLiteral("LibreOffice ended at start (exit code %1).").arg(code)
                       : QStringLiteral("LibreOffice did not start in time."));
     }
+}
+
+bool SofficeInstance::sampleProgress() {
+    const ProcessTreeUsage usage = ReadProcessTreeUsage(process_.pid());
+    if (usage.processes == 0) return false;
+    qint64 peak = peakData_;
+    while (usage.largestDataBytes > peak &&
+           !peakData_.compare_exchange_weak(peak, usage.largestDataBytes)) {
+    }
+    return lastCpuTicks_.exchange(usage.cpuTicks) != usage.cpuTicks;
 }
 
 void SofficeInstance::stop() {

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -65,6 +66,16 @@ class SofficeInstance {
     // Sends SIGKILL only; safe from any thread, for watchdogs.
     void signalKill() const { process_.signalKill(); }
 
+    // The data each soffice started from now on may use (0: no bound).
+    void setMemoryLimit(qint64 bytes) { memoryLimit_ = bytes; }
+    qint64 memoryLimit() const { return memoryLimit_; }
+    // Reads what soffice uses now: true when it took CPU time since the last reading. Keeps
+    // the peak. For a watchdog's thread.
+    bool sampleProgress();
+    // The largest data size any of its processes had since forgetPeak().
+    qint64 peakDataBytes() const { return peakData_; }
+    void forgetPeak() { peakData_ = 0; }
+
     // Counts every start attempt: a document opened under an older one is dead.
     int generation() const { return generation_; }
     // How often soffice was started.
@@ -89,6 +100,9 @@ class SofficeInstance {
     int startCount_ = 0;
     int admitted_ = 0;
     bool sandboxed_ = false;
+    qint64 memoryLimit_ = 0;
+    std::atomic<qint64> peakData_ = 0;
+    std::atomic<qint64> lastCpuTicks_ = 0;
 };
 
 }  // namespace qn::server

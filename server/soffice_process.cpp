@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,8 @@ std::vector<QByteArray> environmentWithTemp(const QString& tempFolder) {
 }  // namespace
 
 void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
-                           const QString& tempFolder, const QStringList& sandbox) {
+                           const QString& tempFolder, const QStringList& sandbox,
+                           qint64 dataLimitBytes) {
     kill();
     const QByteArray exe = program().toLocal8Bit();
     if (!QFileInfo(program()).isExecutable())
@@ -118,6 +120,10 @@ void SofficeProcess::start(const QString& profileUrl, const QString& pipeName,
                 dup2(log, 1);
                 dup2(log, 2);
             }
+        }
+        if (dataLimitBytes > 0) {
+            const rlimit limit{rlim_t(dataLimitBytes), rlim_t(dataLimitBytes)};
+            setrlimit(RLIMIT_DATA, &limit);
         }
         syscall(SYS_close_range, 3U, ~0U, 0U);
         sigset_t none;

@@ -20,11 +20,13 @@ class SofficeProcess {
 
     // Starts soffice.bin listening on the named pipe, with `tempFolder` as its temporary folder
     // (TMPDIR, TMP, TEMP), run by the `sandbox` command (its program and arguments) when that
-    // is not empty. Must be called from a thread that lives as long as the process (the death
-    // signal follows the thread that forked). Throws RuntimeError when the program cannot be
-    // started.
+    // is not empty. `dataLimitBytes` > 0 bounds the data of each of its processes
+    // (RLIMIT_DATA: unlike RLIMIT_AS it leaves LibreOffice's address-space reservations alone,
+    // needs no privilege and holds inside the sandbox). Must be called from a thread that lives as
+    // long as the process (the death signal follows the thread that forked). Throws RuntimeError
+    // when the program cannot be started.
     void start(const QString& profileUrl, const QString& pipeName, const QString& tempFolder,
-               const QStringList& sandbox = {});
+               const QStringList& sandbox = {}, qint64 dataLimitBytes = 0);
 
     // True while the process runs; reaps it when it has ended.
     bool running();

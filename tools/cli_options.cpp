@@ -28,10 +28,28 @@ struct Options {
     QCommandLineOption report{"report", "", "FILE"};
     QCommandLineOption force{"force", ""};
     QCommandLineOption timeout{"timeout", "", "SECONDS"};
+    QCommandLineOption renderTimeout{"render-timeout", "", "SECONDS"};
+    QCommandLineOption renderMemoryLimit{"render-memory-limit", "", "MB"};
 };
 
 // The converter's timer counts milliseconds in an int.
 constexpr int kMaxTimeoutSeconds = 2000000;
+// Less does not even start LibreOffice; more than a terabyte is no bound.
+constexpr int kMinMemoryMb = 256;
+constexpr int kMaxMemoryMb = 1 << 20;
+
+// A whole number from `low` to `high`, or the problem in one line.
+QString wholeNumber(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    const char* what, int low, int high, int* value) {
+    bool ok = false;
+    *value = parser.value(option).toInt(&ok);
+    if (ok && *value >= low && *value <= high) return {};
+    return QStringLiteral("--%1 takes a whole number of %2 from %3 to %4, not \"%5\"")
+        .arg(option.names().constLast(), QLatin1String(what))
+        .arg(low)
+        .arg(high)
+        .arg(parser.value(option));
+}
 
 ParsedCommandLine BadUsage(const QString& problem) {
     ParsedCommandLine parsed;
@@ -44,10 +62,11 @@ ParsedCommandLine BadUsage(const QString& problem) {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
     Options o;
     QCommandLineParser parser;
-    const QList<QCommandLineOption> all{o.help,         o.version,      o.jobs,      o.renderJobs,
-                                        o.outputFolder, o.besideSource, o.extension, o.skipExisting,
-                                        o.quiet,        o.verbose,      o.report,    o.force,
-                                        o.timeout,      o.relative};
+    const QList<QCommandLineOption> all{
+        o.help,         o.version,   o.jobs,         o.renderJobs,    o.outputFolder,
+        o.besideSource, o.extension, o.skipExisting, o.quiet,         o.verbose,
+        o.report,       o.force,     o.timeout,      o.renderTimeout, o.renderMemoryLimit,
+        o.relative};
     parser.addOptions(all);
     if (const QString error = OptionError(arguments, all); !error.isEmpty()) return BadUsage(error);
     // The parser takes the program name first.
@@ -107,16 +126,22 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
         options.reportFile = parser.value(o.report);
         if (options.reportFile.isEmpty()) return BadUsage("--report takes a file");
     }
-    if (parser.isSet(o.timeout)) {
-        bool ok = false;
-        options.converterTimeoutSeconds = parser.value(o.timeout).toInt(&ok);
-        if (!ok || options.converterTimeoutSeconds < 1 ||
-            options.converterTimeoutSeconds > kMaxTimeoutSeconds)
-            return BadUsage(
-                QStringLiteral("--timeout takes a whole number of seconds from 1 to %1, not \"%2\"")
-                    .arg(kMaxTimeoutSeconds)
-                    .arg(parser.value(o.timeout)));
-    }
+    const struct {
+        const QCommandLineOption& option;
+        const char* what;
+        int low, high;
+        int* value;
+    } numbers[] = {
+        {o.timeout, "seconds", 1, kMaxTimeoutSeconds, &options.converterTimeoutSeconds},
+        {o.renderTimeout, "seconds", 1, kMaxTimeoutSeconds, &options.renderTimeoutSeconds},
+        {o.renderMemoryLimit, "MB", kMinMemoryMb, kMaxMemoryMb, &options.renderMemoryLimitMb},
+    };
+    for (const auto& number : numbers)
+        if (parser.isSet(number.option))
+            if (const QString problem = wholeNumber(parser, number.option, number.what, number.low,
+                                                    number.high, number.value);
+                !problem.isEmpty())
+                return BadUsage(problem);
     parsed.action = ParsedCommandLine::Action::Run;
     return parsed;
 }
@@ -155,6 +180,18 @@ QString HelpText() {
                "                           (counted as skipped); a partial one is redone\n"
                "      --timeout SECONDS    stop pdf2djvu on a document after SECONDS (for\n"
                "                           this run; the setting ConverterTimeout otherwise)\n"
+               "      --render-timeout SECONDS\n"
+               "                           stop LibreOffice on a document after SECONDS\n"
+               "                           (for this run; the setting RenderTimeout\n"
+               "                           otherwise; by default the bound grows with the\n"
+               "                           document: 120 s and 120 s more per MB it holds);\n"
+               "                           one that takes no CPU time for 60 s is stopped\n"
+               "                           sooner\n"
+               "      --render-memory-limit MB\n"
+               "                           let each LibreOffice use at most MB of memory\n"
+               "                           (for this run; the setting RenderMemoryLimit\n"
+               "                           otherwise; by default half the memory shared\n"
+               "                           among the renders, at least 1024 MB each)\n"
                "      --report FILE        write a tab-separated table: a header row, then\n"
                "                           per document its source, status (converted,\n"
                "                           failed, skipped), DjVu file, pages, seconds,\n"

@@ -18,6 +18,8 @@ struct CliOptions {
     bool verbose = false;
     QString reportFile;
     int converterTimeoutSeconds = 0;  // 0: the stored ConverterTimeout
+    int renderTimeoutSeconds = 0;     // 0: the stored RenderTimeout, else fit to each document
+    int renderMemoryLimitMb = 0;      // 0: the stored RenderMemoryLimit, else a share of memory
     QStringList paths;                // as given, invalid bytes kept (see cli_names.h)
 };
 

@@ -18,9 +18,11 @@
 #include "cli_run.h"
 #include "cli_start_checks.h"
 #include "convert/console_host.h"
+#include "convert/render_jobs.h"
 #include "platform/child_process.h"
 #include "platform/exit_cleanup.h"
 #include "platform/guarded_main.h"
+#include "platform/render_bounds.h"
 #include "platform/sandbox_setting.h"
 #include "platform/server_pool.h"
 
@@ -71,6 +73,13 @@ int Run(const QStringList& arguments) {
             Refuse(problem);
             return 2;
         }
+    // Before the checks start the word processor: the servers this run starts take LibreOffice's
+    // bounds from it, the memory shared among its renders.
+    if (options.renderJobs <= 0)
+        options.renderJobs =
+            qn::DefaultRenderJobs(QThread::idealThreadCount(), qn::PhysicalMemoryBytes());
+    qn::SetRunRenderTimeout(options.renderTimeoutSeconds);
+    qn::SetRunRenderMemory(options.renderMemoryLimitMb, options.renderJobs);
     // Before the checks start the word processor, which runs sandboxed or not by the same probe.
     const qn::SandboxSupport sandbox = qn::ProbeSandbox();
     if (!sandbox.usable() && qn::SandboxRequired()) {

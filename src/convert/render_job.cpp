@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 
 #include "convert/word1.h"
 #include "convert/word_processor_failure.h"
 #include "fs/output_folder_state.h"
 #include "fs/path_helpers.h"
 #include "platform/exit_cleanup.h"
+#include "platform/render_bounds.h"
 #include "platform/runtime_error.h"
 
 namespace qn {
@@ -56,6 +58,8 @@ void RenderJob::start() {
 void RenderJob::openDocument() {
     if (over_) return;
     instance_ = NewWordInstance();
+    WaitForDocumentCalls(*instance_, source_);
+    waitBoundMs_ = RenderWaitBound(source_).count();
     const Dispatch documents = instance_->get("Documents").toObject();
     AutomationChannel* channel = documents.target()->channel();
     if (!channel) {  // an in-process stand-in answers at once
@@ -95,7 +99,7 @@ void RenderJob::poll() {
         case Wait::None:
             return;
         case Wait::Open: {
-            const bool overdue = waited >= CallTimeoutMs();
+            const bool overdue = waited >= std::max<qint64>(waitBoundMs_, CallTimeoutMs());
             if (!overdue && openChannel_->isOpen() && !openChannel_->hasResponse(openRequest_))
                 return;
             const auto channel = std::move(openChannel_);
@@ -112,10 +116,12 @@ void RenderJob::poll() {
                 waitStartedMs_ = nowMs();
                 return poll();
             }
-            if (waited >= qint64(limits_.printSeconds) * 1000)
-                return fail(
-                    {FailureKind::TimedOut,
-                     QString("it was not printed within %1 seconds").arg(limits_.printSeconds)});
+            // LibreOffice writes the PDF meanwhile, as long as its server lets it.
+            if (const qint64 bound =
+                    std::max<qint64>(qint64(limits_.printSeconds) * 1000, waitBoundMs_);
+                waited >= bound)
+                return fail({FailureKind::TimedOut,
+                             QString("it was not printed within %1 seconds").arg(bound / 1000)});
             return;
         case Wait::Pdf:
             if (QFileInfo::exists(pdf_)) return done();

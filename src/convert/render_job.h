@@ -65,6 +65,7 @@ class RenderJob : public QObject {
     QTimer poll_;
     Wait waiting_ = Wait::None;
     qint64 waitStartedMs_ = 0;
+    qint64 waitBoundMs_ = 0;  // of the Open call
     bool over_ = false;
     bool handedOver_ = false;
     bool inCall_ = false;

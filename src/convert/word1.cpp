@@ -3,12 +3,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <climits>
 
 #include "base/app_title.h"
 #include "convert/pdf_writer_record.h"
 #include "platform/automation_channel.h"
 #include "platform/event_pump.h"
 #include "platform/printer_list.h"
+#include "platform/render_bounds.h"
 #include "platform/running_objects.h"
 
 namespace qn {
@@ -53,8 +55,16 @@ Dispatch NewWordInstance() {
     return instance;
 }
 
+void WaitForDocumentCalls(const Dispatch& instance, const QString& documentPath) {
+    AutomationChannel* channel = instance.target() ? instance.target()->channel() : nullptr;
+    if (!channel) return;
+    const auto bound = RenderWaitBound(documentPath).count();
+    channel->timeoutMs = int(std::min<qint64>(std::max<qint64>(bound, CallTimeoutMs()), INT_MAX));
+}
+
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass) {
     Dispatch instance = NewWordInstance();
+    WaitForDocumentCalls(instance, documentPath);
     if (hourglass) hourglass();
     instance.get("Documents").toObject().call("Open", {documentPath});
     instance.put("DisplayAlerts", false);
@@ -93,6 +103,11 @@ void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSecon
                       const QString& document) {
     RedirectPdfWriter(pdfPath, document);
     instance.call("PrintOut", {}, PrintOutArguments());
+    // LibreOffice writes the PDF meanwhile, as long as its server lets it.
+    if (!document.isEmpty())
+        boundSeconds = int(std::max<qint64>(
+            boundSeconds,
+            std::chrono::duration_cast<std::chrono::seconds>(RenderWaitBound(document)).count()));
     QElapsedTimer clock;
     clock.start();
     for (;;) {

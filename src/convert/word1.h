@@ -17,6 +17,9 @@ inline constexpr const char* kWordProgId = "Word.Application";
 Dispatch NewWordInstance();
 // A new word-processor instance with the document open. `hourglass` shows the busy pointer.
 // Instances made here are ours: IsWordRunning() does not count them, in any process.
+// Calls on `instance` about `documentPath` (opening it, printing it) wait as long as its server
+// may let LibreOffice work on it, and a margin: the server ends them first and says why.
+void WaitForDocumentCalls(const Dispatch& instance, const QString& documentPath);
 Dispatch OpenDocument(const QString& documentPath, const std::function<void()>& hourglass = {});
 
 // The fourteen named arguments of PrintOut, in order and with their types.
@@ -27,7 +30,8 @@ QList<NamedArg> PrintOutArguments(bool background = true);
 QList<NamedArg> PrintOutToFileArguments(const QString& pdfPath);
 
 // Redirects the virtual printer to `pdfPath`, prints the active document in the background and
-// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`. When
+// waits, keeping the window live, until spooling has ended. Gives up after `boundSeconds`, or
+// the wait for LibreOffice's bound on `document` when that is longer. When
 // the redirection cannot be written nothing is printed: the error names `document` (the PDF
 // when empty). The caller holds the PrintLock.
 void PrintToPdfWriter(Dispatch& instance, const QString& pdfPath, int boundSeconds = 600,

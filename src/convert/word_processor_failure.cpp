@@ -2,6 +2,7 @@
 
 #include "fs/output_folder_state.h"
 #include "fs/path_helpers.h"
+#include "platform/render_bounds.h"
 
 namespace qn {
 
@@ -14,8 +15,12 @@ DocumentFailure WordProcessorFailure(const RuntimeError& error, const QString& d
             return {error.kind(),
                     FailureKindWords(error.kind()) + " while converting " + FileNameOf(document)};
         case FailureKind::TimedOut:
-            return {error.kind(), "the word processor did not finish converting " +
-                                      FileNameOf(document) + " in time"};
+            // pdf2djvu's bound is ConverterTimeout; this one is LibreOffice's.
+            return {error.kind(), "LibreOffice did not finish converting " + FileNameOf(document) +
+                                      " in time (RenderTimeout)"};
+        case FailureKind::OutOfMemory:
+            return {error.kind(), FailureKindWords(error.kind()) + " (" +
+                                      MemoryAmountText(RenderMemoryLimitBytes()) + ")"};
         case FailureKind::NoSpace:
             return FolderFailure(error.kind(), error.place(), error.details());
         default:

@@ -44,6 +44,8 @@ TEST(CliOptions, DefaultsLongFormsAndAttachedValues) {
     EXPECT_FALSE(p.options.relative);
     EXPECT_EQ(p.options.converterTimeoutSeconds, 0) << "the stored ConverterTimeout";
     EXPECT_EQ(p.options.renderJobs, 0) << "the machine's default";
+    EXPECT_EQ(p.options.renderTimeoutSeconds, 0) << "the stored RenderTimeout, or a fitting one";
+    EXPECT_EQ(p.options.renderMemoryLimitMb, 0) << "the stored RenderMemoryLimit, or a share";
 
     EXPECT_EQ(Parse({"--beside-source", "x"}, 0).options.jobs, 1) << "no CPU count known";
     const ParsedCommandLine forms = Parse({"-j2", "--output-folder=/o", "x", "--", "-q"});
@@ -77,6 +79,12 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
         {{"--beside-source", "--timeout", "0", "x"}, "from 1 to 2000000, not \"0\""},
         {{"--beside-source", "--timeout=1.5", "x"}, "whole number of seconds"},
         {{"--beside-source", "--timeout", "9999999", "x"}, "from 1 to 2000000"},
+        {{"--beside-source", "--render-timeout", "0", "x"},
+         "--render-timeout takes a whole number of seconds from 1 to 2000000, not \"0\""},
+        {{"--beside-source", "--render-timeout=1m", "x"}, "whole number of seconds"},
+        {{"--beside-source", "--render-memory-limit", "100", "x"},
+         "--render-memory-limit takes a whole number of MB from 256 to 1048576, not \"100\""},
+        {{"--beside-source", "--render-memory-limit=2G", "x"}, "whole number of MB"},
         {{"--beside-source", "--extension", "", "x"}, "--extension takes an extension"},
         {{"--beside-source", "--report", "", "x"}, "--report takes a file"},
         {{"--beside-source", "-q", "-v", "x"}, "--quiet or --verbose, not both"},
@@ -97,16 +105,38 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
 }
 
 TEST(CliOptions, TheLastOfARepeatedOptionWins) {
-    const ParsedCommandLine p =
-        Parse({"-o", "/a", "-j2", "--extension", "rtf", "--report", "1.tsv", "--timeout", "5", "x",
-               "--output-folder=/b", "--jobs=5", "--extension=txt", "--report", "2.tsv",
-               "--timeout=60", "-j", "3"});
+    const ParsedCommandLine p = Parse({"-o",
+                                       "/a",
+                                       "-j2",
+                                       "--extension",
+                                       "rtf",
+                                       "--report",
+                                       "1.tsv",
+                                       "--timeout",
+                                       "5",
+                                       "x",
+                                       "--output-folder=/b",
+                                       "--jobs=5",
+                                       "--extension=txt",
+                                       "--report",
+                                       "2.tsv",
+                                       "--timeout=60",
+                                       "-j",
+                                       "3",
+                                       "--render-timeout",
+                                       "9",
+                                       "--render-timeout=7200",
+                                       "--render-memory-limit=512",
+                                       "--render-memory-limit",
+                                       "3000"});
     ASSERT_EQ(p.action, ParsedCommandLine::Action::Run) << p.problem.toStdString();
     EXPECT_EQ(p.options.outputFolder, "/b");
     EXPECT_EQ(p.options.jobs, 3);
     EXPECT_EQ(p.options.extension, "txt");
     EXPECT_EQ(p.options.reportFile, "2.tsv");
     EXPECT_EQ(p.options.converterTimeoutSeconds, 60);
+    EXPECT_EQ(p.options.renderTimeoutSeconds, 7200);
+    EXPECT_EQ(p.options.renderMemoryLimitMb, 3000);
     EXPECT_EQ(p.options.paths, QStringList{"x"});
     // A value that looks like an option is still the value, as getopt takes it.
     const ParsedCommandLine dashed = Parse({"--beside-source", "--report", "-q", "x"});
@@ -136,7 +166,8 @@ TEST(CliOptions, TheHelpNamesEveryOptionTheParserTakes) {
     for (const char* option :
          {"-h, --help", "--version", "-j, --jobs N", "-o, --output-folder DIR", "--beside-source",
           "--extension EXT", "--skip-existing", "-q, --quiet", "-v, --verbose", "--report FILE",
-          "--force", "--timeout SECONDS", "--render-jobs N", "-R, --relative"})
+          "--force", "--timeout SECONDS", "--render-jobs N", "-R, --relative",
+          "--render-timeout SECONDS", "--render-memory-limit MB"})
         EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_TRUE(help.contains("ignored")) << "--force is a no-op and says so";
     for (const QString& line : help.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();

@@ -47,8 +47,8 @@ TEST(FailureKind, AWordProcessorErrorIsToldByItsKindWhateverItsDescriptionSays) 
          "the word-processor server stopped unexpectedly while converting "
          "password does not exist (damaged).docx"},
         {FailureKind::TimedOut, FailureKind::TimedOut,
-         "the word processor did not finish converting password does not exist (damaged).docx "
-         "in time"},
+         "LibreOffice did not finish converting password does not exist (damaged).docx "
+         "in time (RenderTimeout)"},
         // Of no known kind: its own words are all there is.
         {FailureKind::None, FailureKind::Other, description},
         {FailureKind::Other, FailureKind::Other, description},
