@@ -109,7 +109,8 @@ class WordServerSharedTmpTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(WordServerSharedTmpTest, LinksPlantedByAnotherUserDoNotStopAConversion) {
-    ASSERT_EQ(planted_.size(), kPidsAhead * kCounters) << "nobody could not plant the links";
+    // All but names that other runs' leftovers hold already.
+    ASSERT_GT(planted_.size(), kPidsAhead * kCounters * 9 / 10) << "nobody could not plant links";
 
     const QString pdf = out_.filePath(QStringLiteral("out.pdf"));
     RedirectPdfWriter(pdf);
