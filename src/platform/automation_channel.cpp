@@ -26,15 +26,20 @@ int initialCallTimeoutMs() {
     return ok && ms > 0 ? ms : 120000;
 }
 
-int g_callTimeoutMs = initialCallTimeoutMs();
+// Made on first use: code that runs before this file's statics are set (a test's server started
+// from a static initialiser) must see the real bound, not zero.
+int& callTimeout() {
+    static int ms = initialCallTimeoutMs();
+    return ms;
+}
 
 }  // namespace
 
 int CallTimeoutMs() {
-    return g_callTimeoutMs;
+    return callTimeout();
 }
 void SetCallTimeoutMs(int ms) {
-    g_callTimeoutMs = ms > 0 ? ms : 1;
+    callTimeout() = ms > 0 ? ms : 1;
 }
 
 namespace rpc {
@@ -248,7 +253,7 @@ Variant AutomationChannel::request(const QString& op, qint64 obj, const QString&
     auto self = shared_from_this();
     const wire::Request request = newRequest(op, obj, name, args, named);
 
-    const int bound = timeoutMs > 0 ? timeoutMs : g_callTimeoutMs;
+    const int bound = timeoutMs > 0 ? timeoutMs : callTimeout();
     const QDeadlineTimer deadline(bound);
     if (!send(request, bound)) {
         // A peer that is gone refuses the write at once; one that stopped reading hits the bound.
@@ -266,7 +271,7 @@ qint64 AutomationChannel::requestLater(const QString& op, qint64 obj, const QStr
                                        const QList<Variant>& args, std::function<void()> arrived) {
     auto self = shared_from_this();
     const wire::Request request = newRequest(op, obj, name, args, {});
-    const int bound = timeoutMs > 0 ? timeoutMs : g_callTimeoutMs;
+    const int bound = timeoutMs > 0 ? timeoutMs : callTimeout();
     if (!send(request, bound)) {
         breakDown();
         throw rpc::serverUnavailable();
