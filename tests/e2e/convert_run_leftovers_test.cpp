@@ -64,26 +64,7 @@ bool writeLongDocument(const QString& path) {
     for (int i = 0; i < 20000; ++i)
         body += "<w:p><w:r><w:t>Paragraph " + QByteArray::number(i) +
                 " of a document that takes LibreOffice a while to lay out.</w:t></w:r></w:p>";
-    return test::WriteStoredZip(
-        path,
-        {{"[Content_Types].xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-          "Extension=\"rels\" "
-          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Override "
-          "PartName=\"/word/document.xml\" "
-          "ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-         {"_rels/.rels",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-          "Id=\"rId1\" "
-          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-          "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-         {"word/document.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-          "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-              body + "</w:body></w:document>"}});
+    return test::WriteStoredDocx(path, body);
 }
 
 // Whether a soffice under the run `run` (under its server, in its sandbox) is frozen.

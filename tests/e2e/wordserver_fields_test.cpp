@@ -38,26 +38,7 @@ bool writeFieldsDocument(const QString& path) {
         body += QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">") + f.label +
                 ": </w:t></w:r><w:fldSimple w:instr=\" " + f.code + " \"><w:r><w:t>Cached" +
                 f.label + "</w:t></w:r></w:fldSimple></w:p>";
-    return test::WriteStoredZip(
-        path,
-        {{"[Content_Types].xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
-          "Extension=\"rels\" "
-          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Override "
-          "PartName=\"/word/document.xml\" "
-          "ContentType=\"application/"
-          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-         {"_rels/.rels",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-          "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
-          "Id=\"rId1\" "
-          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-          "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
-         {"word/document.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
-          "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
-              body + "</w:body></w:document>"}});
+    return test::WriteStoredDocx(path, body);
 }
 
 // The line of the text that begins with `label`, without the label.

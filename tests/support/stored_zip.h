@@ -12,4 +12,7 @@ namespace qn::test {
 // Members in the order given: (name in the archive, contents). False when it cannot be written.
 bool WriteStoredZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& members);
 
+// The smallest .docx whose body holds the WordprocessingML `body` (paragraphs, fields).
+bool WriteStoredDocx(const QString& path, const QByteArray& body);
+
 }  // namespace qn::test
