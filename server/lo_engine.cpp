@@ -323,20 +323,23 @@ std::shared_ptr<LoDocument> LoEngine::open(const QString& path) {
     load->url = toOU(fileUrl(admitted));
     rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
     load->args = loadProperties(handler);
-    const auto session = beginLoadSession(path);
-    runLoad(*session, load, path);
+    // Read once: the setting may change meanwhile, the document's bound does not.
+    const auto bound = documentBound(path);
+    const auto session = beginLoadSession(path, bound);
+    runLoad(*session, load, path, bound);
     if (!load->component.is() || !load->isText) failUnloaded(*session, *load, *handler, path);
     auto document = openedDocument(*load, session, info.absoluteFilePath());
-    document->bound = documentBound(path);
+    document->bound = bound;
     document->admitted = admitted;  // goes when the document is closed
     release.dismiss();
     return document;
 }
 
-std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
+std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path,
+                                                              std::chrono::milliseconds bound) {
     std::shared_ptr<MainThreadSession> session;
     // Part of opening the document: no longer than its bound, and stopped when soffice stalls.
-    const auto bound = std::min(timeout(), documentBound(path));
+    bound = std::min(timeout(), bound);
     WatchdogScope guard(watchdog_, boundOf(bound), [this] { soffice_->signalKill(); });
     try {
         session = MainThreadSession::begin(soffice_->connection().remoteContext);
@@ -359,10 +362,9 @@ std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& pat
 }
 
 void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load,
-                       const QString& path) {
+                       const QString& path, std::chrono::milliseconds bound) {
     auto desktop = soffice_->connection().desktop;
     bool timedOut = false;
-    const auto bound = documentBound(path);
     const bool ran = runBounded(
         session, [load, desktop] { load->run(desktop); }, bound, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();
