@@ -353,11 +353,13 @@ std::shared_ptr<LoDocument> LoEngine::load(const QFileInfo& info, const QString&
     load->path = info.absoluteFilePath();
     rtl::Reference<AbortingInteractionHandler> handler(new AbortingInteractionHandler);
     load->args = loadProperties(handler);
-    const auto session = beginLoadSession(path);
-    runLoad(*session, load, path);
+    // Read once: the setting may change meanwhile, the document's bound does not.
+    const auto bound = documentBound(path);
+    const auto session = beginLoadSession(path, bound);
+    runLoad(*session, load, path, bound);
     if (!load->component.is() || !load->isText) failUnloaded(*session, *load, *handler, path);
     auto document = openedDocument(*load, session, info.absoluteFilePath());
-    document->bound = documentBound(path);
+    document->bound = bound;
     document->admitted = admitted;  // goes when the document is closed
     release.dismiss();
     return document;
@@ -376,10 +378,11 @@ std::optional<RuntimeError> LoEngine::outOfRoom(const RuntimeError& error) {
         .setPlace(shown);
 }
 
-std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path) {
+std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& path,
+                                                              std::chrono::milliseconds bound) {
     std::shared_ptr<MainThreadSession> session;
     // Part of opening the document: no longer than its bound, and stopped when soffice stalls.
-    const auto bound = std::min(timeout(), documentBound(path));
+    bound = std::min(timeout(), bound);
     WatchdogScope guard(watchdog_, boundOf(bound), [this] { soffice_->signalKill(); });
     try {
         session = MainThreadSession::begin(soffice_->connection().remoteContext);
@@ -402,10 +405,9 @@ std::shared_ptr<MainThreadSession> LoEngine::beginLoadSession(const QString& pat
 }
 
 void LoEngine::runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load,
-                       const QString& path) {
+                       const QString& path, std::chrono::milliseconds bound) {
     auto desktop = soffice_->connection().desktop;
     bool timedOut = false;
-    const auto bound = documentBound(path);
     const bool ran = runBounded(
         session, [load, desktop] { load->run(desktop); }, bound, &timedOut);
     lastUse_ = std::chrono::steady_clock::now();

@@ -85,9 +85,11 @@ class LoEngine {
     struct Load;
 
     // The steps of open(), in order; a step that fails throws the open error.
-    std::shared_ptr<MainThreadSession> beginLoadSession(const QString& path);
-    void runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load,
-                 const QString& path);
+    // `bound` is the document's (documentBound()).
+    std::shared_ptr<MainThreadSession> beginLoadSession(const QString& path,
+                                                        std::chrono::milliseconds bound);
+    void runLoad(MainThreadSession& session, const std::shared_ptr<Load>& load, const QString& path,
+                 std::chrono::milliseconds bound);
     [[noreturn]] void failUnloaded(MainThreadSession& session, const Load& load,
                                    const AbortingInteractionHandler& handler, const QString& path);
     std::shared_ptr<LoDocument> openedDocument(const Load& load,
