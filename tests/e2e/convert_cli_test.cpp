@@ -603,15 +603,16 @@ TEST_F(ConvertCliTest, ANameWithALineBreakStaysOnItsLine) {
                                  out("two\\nlines.djvu") + "\n"))
         << r.out.toStdString();
     EXPECT_TRUE(DjvuDecodes(out("two\nlines.djvu"))) << "the real name on disk";
+}
 
-    TEST_F(ConvertCliTest, RenderMemoryLimitBoundsLibreOfficeForThisRun) {
-        // Through every server the run starts, the one its start check made included.
-        ASSERT_TRUE(test::WriteInflatingDocx(in("inflating.docx"), 200));
-        const ToolResult r = convert(
-            {"--render-memory-limit", "600", "-o", out(""), in("inflating.docx"), in("a.doc")});
-        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains("FAILED " + in("inflating.docx") +
-                                   ": the document needs more memory than allowed (600 MB)\n"))
-            << r.err.toStdString();
-        EXPECT_EQ(outputFiles(), QStringList{"a.djvu"});
-    }
+TEST_F(ConvertCliTest, RenderMemoryLimitBoundsLibreOfficeForThisRun) {
+    // Through every server the run starts, the one its start check made included.
+    ASSERT_TRUE(test::WriteInflatingDocx(in("inflating.docx"), 200));
+    const ToolResult r =
+        convert({"--render-memory-limit", "600", "-o", out(""), in("inflating.docx"), in("a.doc")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("FAILED " + in("inflating.docx") +
+                               ": the document needs more memory than allowed (600 MB)\n"))
+        << r.err.toStdString();
+    EXPECT_EQ(outputFiles(), QStringList{"a.djvu"});
+}
