@@ -13,10 +13,16 @@ limit=$((limit_mb * 1024 * 1024))
 here=$(cd "$(dirname "$0")" && pwd)
 soffice=/usr/lib/libreoffice/program/soffice.bin
 work=$(mktemp -d)
+# soffice's temporary files go here; the pipes a killed soffice leaves in /tmp are removed at exit.
+export TMPDIR=$work
+pipes_before=$(ls /tmp/OSL_PIPE_"$(id -u)"_* 2>/dev/null)
 cgroup=
 cleanup() {
   [ -n "$cgroup" ] && rmdir "$cgroup" 2>/dev/null
   rm -rf "$work"
+  for pipe in /tmp/OSL_PIPE_"$(id -u)"_SingleOfficeIPC_*; do
+    [ -S "$pipe" ] && ! grep -qxF "$pipe" <<<"$pipes_before" && rm -f "$pipe"
+  done
 }
 trap cleanup EXIT
 cp "$here/../tests/data/pandoc__tables.docx" "$work/small.docx"
