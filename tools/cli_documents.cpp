@@ -10,7 +10,6 @@
 
 #include "cli_folder_walk.h"
 #include "cli_names.h"
-#include "filelist/add_word_files.h"
 #include "fs/file_checks.h"
 #include "fs/path_helpers.h"
 
@@ -18,9 +17,9 @@ namespace qn::cli {
 
 namespace {
 
-// The pattern of the dialog's first filter: "Word Documents (*.do*)|*.do*|...".
-QString WordDocumentsPattern() {
-    return QString::fromLatin1(kAddFilesFilter).section(u'|', 1, 1);
+// "(.doc, .docx, ...)", as the summary and the warnings name the converted types.
+QString ConvertedTypesInWords() {
+    return QStringLiteral("(.") + ConvertedExtensions().join(QLatin1String(", .")) + u')';
 }
 
 DocumentResult Refused(const QString& source, DocumentStatus status, const QString& reason,
@@ -84,7 +83,7 @@ QString WithinFolder(const QString& file, const QString& folder) {
 
 // What a folder is searched for, in words.
 QString WantedFiles(const QString& extension) {
-    if (extension.isEmpty()) return QStringLiteral("Word documents (*.do*)");
+    if (extension.isEmpty()) return QStringLiteral("Word documents ") + ConvertedTypesInWords();
     if (extension == QLatin1String("*")) return QStringLiteral("files");
     return QStringLiteral("files ending in .%1").arg(extension);
 }
@@ -107,8 +106,8 @@ QString LeftOutText(const QList<LeftOutFile>& leftOut, const QString& extension,
             case LeftOutReason::Filter: {
                 const QString what =
                     extension.isEmpty()
-                        ? pick("is not a Word document", "are not Word documents") +
-                              QStringLiteral(" (*.do*)")
+                        ? pick("is not a Word document", "are not Word documents") + u' ' +
+                              ConvertedTypesInWords()
                         : pick("does", "do") + QStringLiteral(" not end in .") + extension;
                 text +=
                     QStringLiteral(
@@ -139,8 +138,15 @@ QString LeftOutText(const QList<LeftOutFile>& leftOut, const QString& extension,
     return text;
 }
 
-QString FolderPattern(const QString& extension) {
-    return extension.isEmpty() ? WordDocumentsPattern() : QStringLiteral("*.") + extension;
+QStringList ConvertedExtensions() {
+    return {"doc", "docx", "docm", "dot", "dotx", "dotm", "rtf"};
+}
+
+QStringList FolderPatterns(const QString& extension) {
+    if (!extension.isEmpty()) return {QStringLiteral("*.") + extension};
+    QStringList patterns;
+    for (const QString& each : ConvertedExtensions()) patterns.append(QStringLiteral("*.") + each);
+    return patterns;
 }
 
 QString DjvuPathFor(const QString& source, const QString& outputFolder) {
@@ -165,7 +171,7 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
                                     const QString& outputFolder, Prompts& prompts, bool relative) {
     CollectedDocuments out;
     Collector collector(outputFolder, relative, out);
-    const QString pattern = FolderPattern(extension);
+    const QStringList patterns = FolderPatterns(extension);
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(given));
         if (HasInvalidBytes(path)) {
@@ -174,7 +180,7 @@ CollectedDocuments CollectDocuments(const QStringList& paths, const QString& ext
             else
                 collector.refuse(path, DocumentStatus::Skipped, kNotUtf8);
         } else if (IsFolder(path)) {
-            const FolderTreeFiles tree = WalkFolderTree(path, pattern, prompts);
+            const FolderTreeFiles tree = WalkFolderTree(path, patterns, prompts);
             const QString keptFolder = KeptRelativePath(given);
             for (const QString& file : tree.files) {
                 const QString within = WithinFolder(file, path);

@@ -24,12 +24,16 @@ struct CollectedDocuments {
     QStringList warnings;        // one line each, e.g. a folder that holds no document
 };
 
-// The wildcard a folder's files must match: the open dialog's "Word Documents" for an empty
-// extension, "*.EXT" otherwise ("*" gives "*.*": every file).
-QString FolderPattern(const QString& extension);
+// The extensions of the documents the program converts, which a folder yields by default.
+QStringList ConvertedExtensions();
+
+// The wildcards a folder's files must match, one of them: "*.doc", "*.docx" and the rest of
+// ConvertedExtensions() for an empty extension, "*.EXT" otherwise ("*" gives "*.*": every file).
+QStringList FolderPatterns(const QString& extension);
 
 // The summary's lines about `leftOut`, one per reason, e.g. "N files in the folders are not Word
-// documents (*.do*) and were left out; --extension '*' takes them", each followed by its paths
+// documents (.doc, .docx, ...) and were left out; --extension '*' takes them", each followed by
+// its paths
 // when `named`. Empty when nothing was left out.
 QString LeftOutText(const QList<LeftOutFile>& leftOut, const QString& extension, bool named);
 

@@ -52,8 +52,8 @@ using DirHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 class RecordingFileSystem : public PosixScanFileSystem {
   public:
-    RecordingFileSystem(QString root, QString pattern, FolderTreeFiles& out)
-        : root_(WithoutSlash(std::move(root))), pattern_(std::move(pattern)), out_(out) {}
+    RecordingFileSystem(QString root, QStringList patterns, FolderTreeFiles& out)
+        : root_(WithoutSlash(std::move(root))), patterns_(std::move(patterns)), out_(out) {}
 
     // The scan drops a folder it cannot list and a sub-folder whose path is too long or whose
     // name it does not take; here each is also said.
@@ -94,7 +94,8 @@ class RecordingFileSystem : public PosixScanFileSystem {
     std::optional<LeftOutReason> leftOutReason(const QString& folder, const QString& name) const {
         if (IsHidden(name) || inHiddenFolder(folder)) return LeftOutReason::Hidden;
         if (IsLockFile(name)) return LeftOutReason::LockFile;
-        if (!WildcardMatch(pattern_, name)) return LeftOutReason::Filter;
+        const auto takes = [&name](const QString& pattern) { return WildcardMatch(pattern, name); };
+        if (std::none_of(patterns_.begin(), patterns_.end(), takes)) return LeftOutReason::Filter;
         return std::nullopt;
     }
 
@@ -186,7 +187,7 @@ class RecordingFileSystem : public PosixScanFileSystem {
     }
 
     QString root_;
-    QString pattern_;
+    QStringList patterns_;
     FolderTreeFiles& out_;
     QStringList subFolders_;  // every sub-folder the scan was shown, without "/"
     QSet<QString> reported_;  // sub-folders said above already
@@ -194,9 +195,10 @@ class RecordingFileSystem : public PosixScanFileSystem {
 
 }  // namespace
 
-FolderTreeFiles WalkFolderTree(const QString& folder, const QString& pattern, Prompts& prompts) {
+FolderTreeFiles WalkFolderTree(const QString& folder, const QStringList& patterns,
+                               Prompts& prompts) {
     FolderTreeFiles result;
-    RecordingFileSystem fs(folder, pattern, result);
+    RecordingFileSystem fs(folder, patterns, result);
     QStringList folders{folder + u'/'};
     GetSubDirectories2016(folders, true, prompts, fs);
     for (const QString& each : folders) {

@@ -15,7 +15,7 @@ namespace qn::cli {
 
 // Why a file of a walked folder was not taken. Hidden: its name, or a folder's below the one
 // given, starts with "."; a file given by name is taken all the same. LockFile: its name starts
-// with "~", as the word processor's lock files do. Filter: the pattern does not take it.
+// with "~", as the word processor's lock files do. Filter: no pattern takes it.
 enum class LeftOutReason { Filter, Hidden, LockFile };
 
 struct LeftOutFile {
@@ -41,9 +41,11 @@ struct FolderTreeFiles {
     QList<LeftOutFile> leftOut;
 };
 
-// Every file of `folder` and the folders below it whose name matches the wildcard `pattern`.
+// Every file of `folder` and the folders below it whose name matches one of the wildcards
+// `patterns`.
 // Each other file is left out with its reason or is unread with its cause (a link to nothing,
 // a device or pipe with a document's name), so that none is passed over without a word.
-FolderTreeFiles WalkFolderTree(const QString& folder, const QString& pattern, Prompts& prompts);
+FolderTreeFiles WalkFolderTree(const QString& folder, const QStringList& patterns,
+                               Prompts& prompts);
 
 }  // namespace qn::cli

@@ -12,7 +12,7 @@ struct CliOptions {
     QString outputFolder;  // empty with --beside-source
     bool besideSource = false;
     bool relative = false;  // results keep the documents' paths as given, under outputFolder
-    QString extension;      // empty: the open dialog's "Word Documents"; "*": every file
+    QString extension;      // empty: every type converted; "*": every file
     bool skipExisting = false;
     bool quiet = false;
     bool verbose = false;

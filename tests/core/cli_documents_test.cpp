@@ -226,8 +226,11 @@ TEST_F(CliDocuments, FilesTheFilterLeavesOutAreListedAndAnEmptyFolderIsAWarning)
                            "filter texts/only.txt", "hidden in/.hidden", "lock in/~$a.docx"}))
         << "every file not taken, with its reason";
     EXPECT_EQ(c.warnings,
-              (QStringList{"the folder " + at("empty") + " holds no Word documents (*.do*)",
-                           "the folder " + at("texts") + " holds no Word documents (*.do*)"}));
+              (QStringList{
+                  "the folder " + at("empty") +
+                      " holds no Word documents (.doc, .docx, .docm, .dot, .dotx, .dotm, .rtf)",
+                  "the folder " + at("texts") +
+                      " holds no Word documents (.doc, .docx, .docm, .dot, .dotx, .dotm, .rtf)"}));
     EXPECT_EQ(leftOut(collect({at("in")}, "*")),
               (QStringList{"hidden in/.hidden", "lock in/~$a.docx"}))
         << "every file passes the filter; the rule for hidden and lock files stays";
@@ -274,10 +277,12 @@ TEST(CliLeftOutText, SaysHowManyAndWhichWhenAsked) {
                                  {"/in/notes.txt", LeftOutReason::Filter}};
     EXPECT_EQ(LeftOutText({}, "", true), "");
     EXPECT_EQ(LeftOutText(two, "", false),
-              "2 files in the folders are not Word documents (*.do*) and were left out; "
+              "2 files in the folders are not Word documents (.doc, .docx, .docm, .dot, .dotx, "
+              ".dotm, .rtf) and were left out; "
               "--extension '*' takes them\n");
     EXPECT_EQ(LeftOutText(two.mid(0, 1), "", false),
-              "1 file in the folders is not a Word document (*.do*) and was left out; "
+              "1 file in the folders is not a Word document (.doc, .docx, .docm, .dot, .dotx, "
+              ".dotm, .rtf) and was left out; "
               "--extension '*' takes it\n");
     EXPECT_EQ(LeftOutText(two, "rtf", true),
               "2 files in the folders do not end in .rtf and were left out; --extension '*' "
@@ -289,7 +294,8 @@ TEST(CliLeftOutText, SaysHowManyAndWhichWhenAsked) {
                                    {"/in/.git/", LeftOutReason::Hidden},
                                    {"/in/~$a.doc", LeftOutReason::LockFile}};
     EXPECT_EQ(LeftOutText(mixed, "", true),
-              "1 file in the folders is not a Word document (*.do*) and was left out; "
+              "1 file in the folders is not a Word document (.doc, .docx, .docm, .dot, .dotx, "
+              ".dotm, .rtf) and was left out; "
               "--extension '*' takes it\n"
               "  /in/x.txt\n"
               "2 hidden files were left out (their names, or a folder's on their way, start "
@@ -360,10 +366,28 @@ TEST_F(CliDocuments, RelativeResultsKeepTheGivenPathsAndSameNamesStayApart) {
         << "without --relative nothing is made";
 }
 
-TEST(CliFolderPattern, TheDefaultIsTheOpenDialogsWordDocumentsFilter) {
-    EXPECT_EQ(FolderPattern(""), "*.do*");
-    EXPECT_EQ(FolderPattern("*"), "*.*");
-    EXPECT_EQ(FolderPattern("rtf"), "*.rtf");
+TEST(CliFolderPattern, TheDefaultIsEveryTypeConverted) {
+    EXPECT_EQ(FolderPatterns(""),
+              (QStringList{"*.doc", "*.docx", "*.docm", "*.dot", "*.dotx", "*.dotm", "*.rtf"}));
+    EXPECT_EQ(FolderPatterns("*"), QStringList{"*.*"});
+    EXPECT_EQ(FolderPatterns("rtf"), QStringList{"*.rtf"});
+}
+
+// A folder yields every type the program converts, in any case of letters, and nothing else
+// unless --extension says so.
+TEST_F(CliDocuments, AFolderYieldsEveryConvertedTypeByDefault) {
+    make({"in/a.doc", "in/b.docx", "in/c.docm", "in/d.dot", "in/e.dotx", "in/f.dotm", "in/g.rtf",
+          "in/H.RTF", "in/i.do", "in/j.dox", "in/k.txt", "in/l.odt", "in/rtf"});
+    const CollectedDocuments c = collect({at("in")});
+    QStringList taken = sources(c);
+    taken.sort();
+    EXPECT_EQ(taken, (QStringList{"in/H.RTF", "in/a.doc", "in/b.docx", "in/c.docm", "in/d.dot",
+                                  "in/e.dotx", "in/f.dotm", "in/g.rtf"}));
+    EXPECT_EQ(leftOut(c), (QStringList{"filter in/i.do", "filter in/j.dox", "filter in/k.txt",
+                                       "filter in/l.odt", "filter in/rtf"}));
+    QStringList rtfOnly = sources(collect({at("in")}, "rtf"));
+    rtfOnly.sort();
+    EXPECT_EQ(rtfOnly, (QStringList{"in/H.RTF", "in/g.rtf"})) << "--extension narrows it";
 }
 
 }  // namespace

@@ -494,7 +494,8 @@ TEST_F(ConvertCliTest, FilesTheFolderFilterLeftOutAreCountedAndAnEmptyFolderIsAW
     const ToolResult quiet = convert({"-o", out(""), in(""), dir.filePath("empty")});
     EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
     EXPECT_TRUE(
-        quiet.out.contains("\n2 files in the folders are not Word documents (*.do*) and "
+        quiet.out.contains("\n2 files in the folders are not Word documents (.doc, .docx, .docm, "
+                           ".dot, .dotx, .dotm, .rtf) and "
                            "were left out; --extension '*' takes them\n"))
         << quiet.out.toStdString();
     EXPECT_TRUE(
@@ -505,8 +506,9 @@ TEST_F(ConvertCliTest, FilesTheFolderFilterLeftOutAreCountedAndAnEmptyFolderIsAW
     EXPECT_TRUE(quiet.out.contains("1 converted, 0 failed, 0 skipped")) << quiet.out.toStdString();
     EXPECT_FALSE(quiet.out.contains("notes.txt")) << "named only with -v";
     EXPECT_FALSE(quiet.out.contains("cpu: ")) << "only with -v";
-    EXPECT_TRUE(quiet.err.contains("quennivar-convert: warning: the folder " +
-                                   dir.filePath("empty") + " holds no Word documents (*.do*)\n"))
+    EXPECT_TRUE(quiet.err.contains(
+        "quennivar-convert: warning: the folder " + dir.filePath("empty") +
+        " holds no Word documents (.doc, .docx, .docm, .dot, .dotx, .dotm, .rtf)\n"))
         << quiet.err.toStdString();
     EXPECT_EQ(quiet.err.count("quennivar-convert: "), 1) << quiet.err.toStdString();
 
