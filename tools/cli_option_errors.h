@@ -3,6 +3,8 @@
 //   unrecognized option '--frobnicate'      invalid option -- 'x'
 //   option '--report' requires an argument  option requires an argument -- 'o'
 //   option '--quiet' doesn't allow an argument
+//   option '--re' is ambiguous; possibilities: '--render-jobs' '--report' ...
+// Like getopt_long, a long option may be shortened to any prefix that names one option only.
 
 #include <QCommandLineOption>
 #include <QList>
@@ -11,8 +13,14 @@
 
 namespace qn::cli {
 
-// The first option error in `arguments` (without the program name; nothing after "--"), or
-// empty. Short options may be bundled ("-qj2"), as the parser takes them.
-QString OptionError(const QStringList& arguments, const QList<QCommandLineOption>& options);
+struct CheckedArguments {
+    QString error;          // the first option error, or empty
+    QStringList arguments;  // without an error: each long option written in full, for the parser
+};
+
+// `arguments` without the program name; nothing after "--" is an option. Short options may be
+// bundled ("-qj2"), as the parser takes them.
+CheckedArguments CheckOptions(const QStringList& arguments,
+                              const QList<QCommandLineOption>& options);
 
 }  // namespace qn::cli

@@ -68,9 +68,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments, int cpus) {
         o.report,       o.force,     o.timeout,      o.renderTimeout, o.renderMemoryLimit,
         o.relative};
     parser.addOptions(all);
-    if (const QString error = OptionError(arguments, all); !error.isEmpty()) return BadUsage(error);
+    const CheckedArguments checked = CheckOptions(arguments, all);
+    if (!checked.error.isEmpty()) return BadUsage(checked.error);
     // The parser takes the program name first.
-    if (!parser.parse(QStringList{QStringLiteral("quennivar-convert")} + arguments))
+    if (!parser.parse(QStringList{QStringLiteral("quennivar-convert")} + checked.arguments))
         return BadUsage(parser.errorText());
 
     ParsedCommandLine parsed;

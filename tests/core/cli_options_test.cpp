@@ -93,6 +93,19 @@ TEST(CliOptions, BadUsageIsRefusedWithItsReason) {
         {{"--beside-source", "-x", "x"}, "invalid option -- 'x'"},
         {{"--beside-source", "-qz", "x"}, "invalid option -- 'z'"},
         {{"--beside-source", "-R", "x"}, "--relative places results under --output-folder DIR"},
+        // Shortened long options, as getopt_long takes them: one that fits several is refused
+        // with every option it fits, and the errors name the option in full.
+        {{"--beside-source", "--re", "x"},
+         "option '--re' is ambiguous; possibilities: '--render-jobs' '--report' "
+         "'--render-timeout' '--render-memory-limit' '--relative'"},
+        {{"--beside-source", "--ver", "x"},
+         "option '--ver' is ambiguous; possibilities: '--version' '--verbose'"},
+        {{"--beside-source", "--render=2", "x"}, "option '--render=2' is ambiguous"},
+        {{"--beside-source", "--qu=yes", "x"}, "option '--quiet' doesn't allow an argument"},
+        {{"--beside-source", "x", "--rep"}, "option '--report' requires an argument"},
+        {{"--beside-source", "--render-jobsx", "x"}, "unrecognized option '--render-jobsx'"},
+        {{"--beside-source", "--=x", "x"}, "unrecognized option '--=x'"},
+        {{"--beside-source", "--time=0", "x"}, "--timeout takes a whole number"},
     };
     for (const auto& c : cases) {
         const ParsedCommandLine p = Parse(c.arguments);
@@ -145,6 +158,34 @@ TEST(CliOptions, TheLastOfARepeatedOptionWins) {
     EXPECT_FALSE(dashed.options.quiet);
 }
 
+TEST(CliOptions, ALongOptionMayBeShortenedWhileItNamesOneOption) {
+    const ParsedCommandLine p =
+        Parse({"--out=/o", "--rel", "--ext",      "rtf",   "--skip",       "--qu",       "--rep",
+               "r.tsv",    "--fo",  "--render-j", "2",     "--render-t=9", "--render-m", "512",
+               "--tim",    "5",     "--j=3",      "a.doc", "--",           "--verb"});
+    ASSERT_EQ(p.action, ParsedCommandLine::Action::Run) << p.problem.toStdString();
+    const CliOptions& o = p.options;
+    EXPECT_EQ(o.outputFolder, "/o");
+    EXPECT_TRUE(o.relative);
+    EXPECT_EQ(o.extension, "rtf");
+    EXPECT_TRUE(o.skipExisting);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.reportFile, "r.tsv");
+    EXPECT_EQ(o.renderJobs, 2);
+    EXPECT_EQ(o.renderTimeoutSeconds, 9);
+    EXPECT_EQ(o.renderMemoryLimitMb, 512);
+    EXPECT_EQ(o.converterTimeoutSeconds, 5);
+    EXPECT_EQ(o.jobs, 3);
+    EXPECT_EQ(o.paths, (QStringList{"a.doc", "--verb"})) << "after --, a path";
+    const ParsedCommandLine beside = Parse({"--bes", "--report", "--rel", "x"});
+    ASSERT_EQ(beside.action, ParsedCommandLine::Action::Run) << beside.problem.toStdString();
+    EXPECT_TRUE(beside.options.besideSource);
+    EXPECT_EQ(beside.options.reportFile, "--rel") << "a value is never an option";
+    EXPECT_FALSE(beside.options.relative);
+    EXPECT_EQ(Parse({"--h"}).action, ParsedCommandLine::Action::Help);
+    EXPECT_EQ(Parse({"--vers"}).action, ParsedCommandLine::Action::Version);
+}
+
 TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
     for (const QStringList& args :
          {QStringList{"-h"}, QStringList{"--help"}, QStringList{"x", "--help", "-j", "0"}})
@@ -152,6 +193,7 @@ TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
             << args.join(' ').toStdString();
     EXPECT_EQ(Parse({"--version"}).action, ParsedCommandLine::Action::Version);
     EXPECT_TRUE(QRegularExpression("^quennivar-convert \\d+\\.\\d+(\\.\\d+)*\\n"
+                                   "Copyright \\(C\\) \\d{4} the Quennivar developers\\n"
                                    "License GPLv3\\+: GNU GPL version 3 or later "
                                    "<https://gnu.org/licenses/gpl.html>\\n"
                                    "This is free software: .*\\n"
