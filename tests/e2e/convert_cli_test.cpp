@@ -181,6 +181,7 @@ TEST_F(ConvertCliTest, HelpAndVersion) {
     const ToolResult r = convert({"--version"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "quennivar-convert " + version +
+                         "\nCopyright (C) 2026 the Quennivar developers"
                          "\nLicense GPLv3+: GNU GPL version 3 or later "
                          "<https://gnu.org/licenses/gpl.html>\n"
                          "This is free software: you are free to change and redistribute it.\n"
@@ -209,14 +210,16 @@ TEST_F(ConvertCliTest, AFolderGivesItsWordDocumentsOnly) {
     QFile::remove(in("sub/broken.docx"));
     WriteFile(in("README.md"), "# not a document\n");
     WriteFile(in("sub/notes.txt"), "plain text\n");
+    WriteFile(in("sub/letter.rtf"), "{\\rtf1\\ansi A letter.\\par}\n");
     QFile::copy(QN_PROGRAM_DIR "/Samples/Illustrated Memo.docx", in("sub/memo.docx"));
 
     const ToolResult r = convert({"-o", out(""), in("")});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_EQ(outputFiles(), (QStringList{"a.djvu", "memo.djvu"}));
+    EXPECT_EQ(outputFiles(), (QStringList{"a.djvu", "letter.djvu", "memo.djvu"}))
+        << "an .rtf is one of the types a folder yields";
     EXPECT_FALSE(r.out.contains("README")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("notes")) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains("2 converted, 0 failed, 0 skipped"));
+    EXPECT_TRUE(r.out.contains("3 converted, 0 failed, 0 skipped"));
 
     // Another extension takes its files instead.
     const ToolResult txt = convert({"-o", out(""), "--extension", "txt", in("")});
