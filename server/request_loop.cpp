@@ -13,6 +13,7 @@
 #include "object_model.h"
 #include "platform/automation_codec.h"
 #include "platform/running_objects.h"
+#include "platform/runtime_folder.h"
 
 namespace qn::server {
 
@@ -60,6 +61,7 @@ void RequestLoop::publish(bool live) {
         ::close(rotListener_);
         rotListener_ = -1;
         QFile::remove(rotPath_);
+        RemoveEmptyRuntimeFolders(QStringLiteral("rot"));
         // Attached clients of an ended instance are done with it too.
         std::erase_if(peers_, [](const std::unique_ptr<Peer>& peer) {
             if (peer->owner) return false;

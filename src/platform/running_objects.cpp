@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "platform/liveness_mark.h"
+#include "platform/runtime_folder.h"
 
 namespace qn {
 
@@ -30,25 +31,6 @@ namespace {
 
 void setError(QString* error, const QString& text) {
     if (error) *error = text;
-}
-
-// Makes one folder level with mode 0700; an existing one must be a real folder.
-bool makePrivateFolder(const QByteArray& path, bool mustBeOurs, QString* error) {
-    if (::mkdir(path.constData(), 0700) == 0) return true;
-    if (errno != EEXIST) {
-        setError(error, QStringLiteral("Cannot create %1: %2")
-                            .arg(QFile::decodeName(path), QString::fromLocal8Bit(strerror(errno))));
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        (mustBeOurs && (st.st_uid != ::getuid() || (st.st_mode & 077) != 0))) {
-        setError(
-            error,
-            QStringLiteral("%1 is not a private folder of this user").arg(QFile::decodeName(path)));
-        return false;
-    }
-    return true;
 }
 
 bool fillAddress(const QString& path, sockaddr_un* address, QString* error) {
@@ -93,22 +75,11 @@ bool hasEnded(qint64 pid) {
 }  // namespace
 
 QString RotFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) return QFile::decodeName(runtime) + QStringLiteral("/quennivar/rot");
-    return QStringLiteral("/tmp/quennivar-%1/rot").arg(::getuid());
+    return RuntimeFolder() + QStringLiteral("/rot");
 }
 
 bool EnsureRotFolder(QString* error) {
-    const QString folder = RotFolder();
-    const QString base = QFileInfo(folder).path();  // .../quennivar or /tmp/quennivar-<uid>
-    const bool underTmp = qgetenv("XDG_RUNTIME_DIR").isEmpty();
-    // Under /tmp anyone could have made the folder first, so it must be ours and private.
-    if (!underTmp && !QDir().mkpath(QFileInfo(base).path())) {
-        setError(error, QStringLiteral("Cannot create %1").arg(QFileInfo(base).path()));
-        return false;
-    }
-    return makePrivateFolder(QFile::encodeName(base), underTmp, error) &&
-           makePrivateFolder(QFile::encodeName(folder), underTmp, error);
+    return EnsureRuntimeFolder(QStringLiteral("rot"), error);
 }
 
 QString RotEntryName(const QString& progId, qint64 pid) {
@@ -144,7 +115,6 @@ QList<RotEntry> RotEntries(const QString& progId) {
 }
 
 int ListenOnRotEntry(const QString& path, QString* error) {
-    if (!EnsureRotFolder(error)) return -1;
     sockaddr_un address;
     if (!fillAddress(path, &address, error)) return -1;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -152,9 +122,18 @@ int ListenOnRotEntry(const QString& path, QString* error) {
         setError(error, QString::fromLocal8Bit(strerror(errno)));
         return -1;
     }
-    ::unlink(address.sun_path);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 8) != 0) {
+    // The last program to leave the folder removes it; one made again after that is used.
+    int bound = -1;
+    for (int attempt = 0; attempt < 5 && bound != 0; ++attempt) {
+        if (!EnsureRotFolder(error)) {
+            ::close(fd);
+            return -1;
+        }
+        ::unlink(address.sun_path);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (bound != 0 && errno != ENOENT) break;
+    }
+    if (bound != 0 || ::chmod(address.sun_path, 0600) != 0 || ::listen(fd, 8) != 0) {
         setError(error, QStringLiteral("Cannot listen on %1: %2")
                             .arg(path, QString::fromLocal8Bit(strerror(errno))));
         ::close(fd);
@@ -185,6 +164,7 @@ bool MarkAsCreator(QString* error) {
     const QByteArray path = creatorMarkPath(::getpid());
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno == ENOENT && EnsureRotFolder(error)) continue;  // removed meanwhile
         if (fd < 0) {
             setError(error,
                      QStringLiteral("Cannot create %1: %2")
@@ -214,6 +194,7 @@ void ReleaseCreatorMark() {
         ::close(fd);
     }
     creatorMarks().held.clear();
+    RemoveEmptyRuntimeFolders(QStringLiteral("rot"));
 }
 
 void SweepRunningObjects() {

@@ -2,8 +2,9 @@
 // The running-object table: one Unix socket per live automation instance, named
 // "<progId>.<pid>" in a private folder, so GetObject can find and attach to it.
 //
-// The folder is $XDG_RUNTIME_DIR/quennivar/rot, or /tmp/quennivar-<uid>/rot when
-// XDG_RUNTIME_DIR is unset or empty. Folders we create are mode 0700.
+// The folder is "rot" in the user's runtime folder (runtime_folder.h):
+// $XDG_RUNTIME_DIR/quennivar/rot, or /tmp/quennivar-<uid>/rot. Folders we create are mode 0700; the
+// last program to leave the folder empty removes it.
 
 #include <QList>
 #include <QString>
@@ -39,7 +40,8 @@ int ListenOnRotEntry(const QString& path, QString* error = nullptr);
 // Marks this process (once per folder). False, with the reason, when the mark cannot be made.
 // The mark goes when the process exits, or with ReleaseCreatorMark().
 bool MarkAsCreator(QString* error = nullptr);
-// Removes this process's marks; for an end by _exit, after the servers are gone.
+// Removes this process's marks, and the folder when that leaves it empty; for an end by _exit,
+// after the servers are gone.
 void ReleaseCreatorMark();
 // Whether the entry's server process is a child of a live process that made the mark. A mark
 // left by an ended process is removed.

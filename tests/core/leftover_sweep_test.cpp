@@ -119,6 +119,7 @@ TEST_F(LeftoverSweep, AnOwnerThatEndsLeavesNothingAndNoOtherFileIsTouched) {
     test::HelperProcess owner("hold-temporaries", {output()});
     ASSERT_TRUE(owner.waitUntilReady()) << owner.output().toStdString();
     EXPECT_EQ(owner.finish(), 0);
+    EXPECT_EQ(entries(runtime()), QStringList{}) << "the last to leave the folder removes it";
     sweepAll(output());
     EXPECT_EQ(entries(output()), QStringList({".quennivar-notes.pdf", ".quennivar-x.lock",
                                               "quennivar-pdf2djvu-notes", "report.pdf"}));
@@ -132,8 +133,18 @@ TEST_F(LeftoverSweep, TheCreatorMarkGoesAtExitAndAnEndedServersSocketWithIt) {
     EXPECT_TRUE(QFileInfo::exists(mark));
     SweepRunningObjects();
     EXPECT_TRUE(QFileInfo::exists(mark)) << "its process is alive";
+    // A socket of a live server keeps the folder; without it the folder goes with the mark.
+    const int live = ListenOnRotEntry(RotEntryPath("Word.Application", ::getpid()));
+    ASSERT_GE(live, 0);
     ReleaseCreatorMark();
     EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_EQ(entries(RotFolder()), QStringList{QString("Word.Application.%1").arg(::getpid())});
+    ::close(live);
+    QFile::remove(RotEntryPath("Word.Application", ::getpid()));
+    ASSERT_TRUE(MarkAsCreator());
+    ReleaseCreatorMark();
+    EXPECT_FALSE(QFileInfo::exists(RotFolder()));
+    EXPECT_EQ(entries(runtime()), QStringList{});
 
     // A socket whose server ended without removing it, and one of a live listener. An ended
     // server may not be reaped yet: a killed run's orphans wait as zombies for their new parent.
