@@ -1,7 +1,8 @@
 # Installing the Debian way, as the package (debian/) does it with `cmake --install`: the program
 # folder under lib/quennivar, links to the two commands in bin, the desktop entry, the AppStream
-# metainfo, the icon in the hicolor theme, the manual pages, and a machine-wide registry that
-# names the word-processor server and the virtual printer for every user of the machine.
+# metainfo, the icon in the hicolor theme, the manual pages, the bash completion, and a
+# machine-wide registry that names the word-processor server and the virtual printer for every
+# user of the machine.
 
 set(QUENNIVAR_LIB_DIR lib/quennivar)
 # Installing takes what the build made; it does not first build everything else (the
@@ -40,13 +41,15 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${folder}/pdf2djvu\")")
 
 # The desktop: the entry for menus and "Open With", the software centres' metainfo, the icon,
-# the manual pages.
+# the manual pages, the bash completion.
 install(FILES packaging/quennivar.desktop DESTINATION share/applications)
 install(FILES packaging/com.example.quennivar.metainfo.xml DESTINATION share/metainfo)
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES packaging/icons/quennivar-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME quennivar.png)
 endforeach()
+install(FILES packaging/completion/quennivar-convert
+  DESTINATION share/bash-completion/completions)
 foreach(page quennivar quennivar-convert)
   configure_file(packaging/man/${page}.1.in ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.1 DESTINATION share/man/man1)

@@ -100,6 +100,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 has ./usr/share/man/man1/quennivar.1.gz
 has ./usr/share/man/man1/quennivar-convert.1.gz
+has ./usr/share/bash-completion/completions/quennivar-convert
 has ./usr/share/doc/quennivar/copyright
 has ./usr/share/doc/quennivar/changelog.gz
 

@@ -45,6 +45,9 @@ for size in 16 22 24 32 48 64 128 256; do
   height=$(((dims[6] << 8) + dims[7]))
   [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] || fail "$icon is ${width}x$height"
 done
+completion=$prefix/share/bash-completion/completions/quennivar-convert
+bash -c 'source "$1" && complete -p quennivar-convert' bash "$completion" >/dev/null ||
+  fail "$completion does not register the completion"
 for page in quennivar quennivar-convert; do
   man=$prefix/share/man/man1/$page.1
   grep -q '^\.TH QUENNIVAR' "$man" || fail "$man has no title line"
