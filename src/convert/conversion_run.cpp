@@ -215,8 +215,7 @@ void ConversionRun::PushButton3_Click() {
              }
              reportFile = ReportFileSetting();
              if (!reportFile.isEmpty()) {
-                 const QString problem =
-                     ReportPathProblem(reportFile, SourceFiles(ItemTexts(host_.list())));
+                 const QString problem = ReportFileProblem(reportFile, ItemTexts(host_.list()));
                  if (!problem.isEmpty()) {
                      inform(prompts, "The run's report cannot be written: " + problem + ".");
                      return 194;

@@ -1,6 +1,16 @@
 #include "convert/unattended_run.h"
 
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
 #include "base/app_title.h"
+#include "convert/run_report.h"
+#include "fs/file_identity.h"
 #include "platform/runtime_error.h"
 #include "platform/settings_store.h"
 
@@ -32,6 +42,17 @@ ErrorBoxes ErrorBoxesSetting() {
 
 QString ReportFileSetting() {
     return settingOr("ReportFile", QString()).trimmed();
+}
+
+QString ReportFileProblem(const QString& path, const QStringList& sources) {
+    if (!QDir::isAbsolutePath(path)) return "the report " + path + " is not an absolute path";
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) return "the report's folder " + folder + " does not exist";
+    // Writing needs both: w to make a name, x to reach it.
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return "the report's folder " + folder + " cannot be written to (" +
+               QString::fromLocal8Bit(std::strerror(errno)) + ")";
+    return ReportPathProblem(path, SourceFiles(sources));
 }
 
 QString ProcessingCaption(const QString& name, int failures) {

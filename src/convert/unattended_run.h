@@ -22,6 +22,11 @@ ErrorBoxes ErrorBoxesSetting();
 // The setting "ReportFile": where the run writes its report, or empty (the default) for none.
 QString ReportFileSetting();
 
+// Why the run may not write its report at `path`, found before the run rather than after it,
+// or empty: a path that is not absolute (the window has no folder of its own to start from), a
+// folder that is missing or cannot be written to, or a file that is not a report of ours.
+QString ReportFileProblem(const QString& path, const QStringList& sources);
+
 // "Processing: NAME", and the failures so far when there are any.
 QString ProcessingCaption(const QString& name, int failures);
 

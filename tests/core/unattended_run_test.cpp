@@ -115,6 +115,29 @@ TEST_F(UnattendedRunTest, AReportFileThatIsNotAReportStopsTheRunBeforeItStarts) 
     EXPECT_EQ(outFiles(), QStringList{});
 }
 
+TEST_F(UnattendedRunTest, AReportThatCannotBeWrittenIsSaidBeforeTheRunStarts) {
+    const QString source = this->source("a.doc");
+    const struct {
+        QString path;
+        QString said;
+    } cases[] = {
+        {"report.tsv", "the report report.tsv is not an absolute path"},
+        {root.filePath("gone/report.tsv"),
+         "the report's folder " + root.filePath("gone") + " does not exist"},
+        {source, "the report " + source + " is one of the documents given"},
+    };
+    host.files.Add(source);
+    for (const auto& c : cases) {
+        WriteSetting("ReportFile", c.path);
+        host.answers.boxes.clear();
+        run();
+        ASSERT_EQ(host.answers.boxes.size(), 1) << c.path.toStdString();
+        EXPECT_EQ(host.answers.boxes[0].text,
+                  "The run's report cannot be written: " + c.said + ".");
+    }
+    EXPECT_EQ(outFiles(), QStringList{});
+}
+
 TEST(FailureSummaryBox, ListsTheFirstFewInItsTextAndEveryFailureInItsScrollingDetails) {
     QList<DocumentResult> failures;
     for (int i = 1; i <= 12; ++i) {
