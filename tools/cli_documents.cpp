@@ -9,8 +9,8 @@
 #include <QSet>
 
 #include "cli_folder_walk.h"
-#include "cli_names.h"
 #include "fs/file_checks.h"
+#include "fs/name_bytes.h"
 #include "fs/path_helpers.h"
 
 namespace qn::cli {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include "cli_names.h"
 #include "fs/folder_scan.h"
+#include "fs/name_bytes.h"
 #include "fs/native_path.h"
 #include "fs/path_helpers.h"
 #include "fs/wildcard_match.h"

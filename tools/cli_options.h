@@ -20,7 +20,7 @@ struct CliOptions {
     int converterTimeoutSeconds = 0;  // 0: the stored ConverterTimeout
     int renderTimeoutSeconds = 0;     // 0: the stored RenderTimeout, else fit to each document
     int renderMemoryLimitMb = 0;      // 0: the stored RenderMemoryLimit, else a share of memory
-    QStringList paths;                // as given, invalid bytes kept (see cli_names.h)
+    QStringList paths;                // as given, invalid bytes kept (see fs/name_bytes.h)
 };
 
 struct ParsedCommandLine {

@@ -5,8 +5,8 @@
 #include <sys/resource.h>
 
 #include "cli_documents.h"
-#include "cli_names.h"
 #include "cli_status_line.h"
+#include "fs/name_bytes.h"
 
 namespace qn::cli {
 

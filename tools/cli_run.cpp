@@ -8,13 +8,13 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "cli_names.h"
 #include "cli_printer.h"
-#include "cli_report.h"
 #include "cli_signals.h"
 #include "cli_tally.h"
 #include "convert/conversion_run.h"
 #include "convert/render_jobs.h"
+#include "convert/run_report.h"
+#include "fs/name_bytes.h"
 #include "platform/exit_cleanup.h"
 #include "platform/registry_session.h"
 

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli_names.h"
 #include "cli_user_folders.h"
 #include "convert/pdf_writer_record.h"
 #include "convert/word1.h"
 #include "fs/file_checks.h"
+#include "fs/name_bytes.h"
 
 namespace qn::cli {
 

@@ -12,13 +12,13 @@
 #include <cstdio>
 
 #include "cli_documents.h"
-#include "cli_names.h"
 #include "cli_options.h"
-#include "cli_report.h"
 #include "cli_run.h"
 #include "cli_start_checks.h"
 #include "convert/console_host.h"
 #include "convert/render_jobs.h"
+#include "convert/run_report.h"
+#include "fs/name_bytes.h"
 #include "platform/child_process.h"
 #include "platform/exit_cleanup.h"
 #include "platform/guarded_main.h"
@@ -26,6 +26,7 @@
 #include "platform/sandbox_setting.h"
 #include "platform/server_pool.h"
 
+using namespace qn;
 using namespace qn::cli;
 
 namespace {

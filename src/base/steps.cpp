@@ -13,7 +13,7 @@ std::size_t indexOf(const std::vector<Steps::Step>& steps, int label) {
 }  // namespace
 
 void Steps::report(const RuntimeError& error, int label) {
-    ReportError(prompts_, error, location_, label);
+    if (!showsBox_ || showsBox_(label)) ReportError(prompts_, error, location_, label);
     if (errorListener_) errorListener_(label, error);
 }
 

@@ -28,10 +28,14 @@ class Steps {
 
     void run(const std::vector<Step>& steps);
 
-    // Told of every reported failure, after the box was closed.
+    // Told of every failure, after its box (if any) was closed.
     void onError(std::function<void(int label, const RuntimeError&)> listener) {
         errorListener_ = std::move(listener);
     }
+
+    // Whether the failure of the step at `label` opens the error box (every one by default);
+    // the listener above is told either way.
+    void showBoxWhen(std::function<bool(int label)> shows) { showsBox_ = std::move(shows); }
 
     // The label of the step that ran last; for tests and for callers that report on their own.
     int lastLabel() const { return lastLabel_; }
@@ -43,6 +47,7 @@ class Steps {
     QString location_;
     int lastLabel_ = 0;
     std::function<void(int, const RuntimeError&)> errorListener_;
+    std::function<bool(int)> showsBox_;
 };
 
 }  // namespace qn

@@ -10,8 +10,11 @@
 #include "base/app_title.h"
 #include "base/error_report.h"
 #include "base/steps.h"
+#include "convert/djvu_structure.h"
 #include "convert/pdf_writer_record.h"
+#include "convert/run_report.h"
 #include "convert/run_result_names.h"
+#include "convert/unattended_run.h"
 #include "convert/verified_conversion.h"
 #include "convert/word1.h"
 #include "convert/word_processor_failure.h"
@@ -82,8 +85,36 @@ void ConversionRun::takePrintLock(PrintLock& lock, const Document& doc, int boun
     const QString name = FileNameOf(doc.source);
     ProgressDisplay& bar = host_.progressBar();
     if (lock.error().isEmpty()) bar.setText("Waiting for the virtual printer: " + name);
-    const auto restore = qScopeGuard([&] { bar.setText("Processing: " + name); });
+    const auto restore = qScopeGuard([&] { bar.setText(processingCaption(name)); });
     AwaitPrintLock(lock, doc.source, boundSeconds);
+}
+
+DocumentResult ConversionRun::resultOf(const Document& doc, int index) const {
+    DocumentResult result;
+    result.index = index;
+    result.source = doc.source;
+    result.djvu = doc.djvu;
+    result.seconds = doc.started.elapsed() / 1000.0;
+    if (doc.converted) {
+        result.status = DocumentStatus::Converted;
+        result.pages = DjvuPageCount(doc.djvu).value_or(0);
+        return result;
+    }
+    result.status = DocumentStatus::Failed;
+    result.kind = doc.kind;
+    result.reason = doc.reason.isEmpty() ? FailureKindWords(FailureKind::Other) : doc.reason;
+    return result;
+}
+
+int ConversionRun::failuresSoFar() const {
+    int failures = 0;
+    for (const DocumentResult& result : results_)
+        if (result.status == DocumentStatus::Failed) ++failures;
+    return failures;
+}
+
+QString ConversionRun::processingCaption(const QString& name) const {
+    return ProcessingCaption(name, countFailures_ ? failuresSoFar() : 0);
 }
 
 void ConversionRun::PushButton3_Click() {
@@ -101,7 +132,23 @@ void ConversionRun::PushButton3_Click() {
     int i = 0;
     int converterSeconds = limits_.converterSeconds;
     int lockSeconds = limits_.lockWaitSeconds;
-    steps.onError([&](int, const RuntimeError&) { doc.failed = true; });
+    ErrorBoxes errorBoxes = ErrorBoxes::Each;
+    QString reportFile;
+    constexpr int kFirstDocumentStep = 112;
+    constexpr int kLastDocumentStep = 170;
+    const auto aboutTheDocument = [&](int label) {
+        return label >= kFirstDocumentStep && label <= kLastDocumentStep;
+    };
+    steps.onError([&](int label, const RuntimeError& error) {
+        if (aboutTheDocument(label) && !doc.failed && doc.reason.isEmpty()) {
+            doc.reason = error.description();
+            doc.kind = error.kind();
+        }
+        doc.failed = true;
+    });
+    // Left alone, a run tells its documents' failures once, at its end.
+    steps.showBoxWhen(
+        [&](int label) { return errorBoxes == ErrorBoxes::Each || !aboutTheDocument(label); });
 
     // No output may land on a document of the list, whatever its name: the document fails and
     // nothing of it is touched.
@@ -120,6 +167,10 @@ void ConversionRun::PushButton3_Click() {
             try {
                 return body();
             } catch (const RuntimeError& error) {
+                if (!doc.failed && doc.reason.isEmpty()) {
+                    doc.reason = error.description();
+                    doc.kind = error.kind();
+                }
                 throw NamingDocument(error, doc.source);
             } catch (const std::exception& error) {
                 throw NamingDocument(RuntimeError(err::kInvalidCall, error.what()), doc.source);
@@ -162,6 +213,14 @@ void ConversionRun::PushButton3_Click() {
                  inform(prompts, PdfWriterMissingForRunText(host_.programFolder()));
                  return 194;
              }
+             reportFile = ReportFileSetting();
+             if (!reportFile.isEmpty()) {
+                 const QString problem = ReportFileProblem(reportFile, ItemTexts(host_.list()));
+                 if (!problem.isEmpty()) {
+                     inform(prompts, "The run's report cannot be written: " + problem + ".");
+                     return 194;
+                 }
+             }
              // Refused as a whole, not document by document.
              if (SandboxRequired()) {
                  const SandboxSupport sandbox = ProbeSandbox();
@@ -179,6 +238,9 @@ void ConversionRun::PushButton3_Click() {
              registrySession.emplace();
              if (converterSeconds <= 0) converterSeconds = ConverterTimeoutSetting();
              if (lockSeconds <= 0) lockSeconds = PrintLockTimeoutSetting();
+             errorBoxes = ErrorBoxesSetting();
+             countFailures_ = errorBoxes == ErrorBoxes::Summary;
+             results_.clear();
              n = host_.list().Count();
              i = 1;
              return loopTest();
@@ -187,6 +249,7 @@ void ConversionRun::PushButton3_Click() {
          [&] {
              doc = Document{};
              doc.source = host_.list().ItemText(i);
+             doc.started.start();
              return Steps::kNext;
          }},
         {114,
@@ -196,7 +259,7 @@ void ConversionRun::PushButton3_Click() {
          }},
         {116,
          [&] {
-             host_.progressBar().setText("Processing: " + FileNameOf(doc.source));
+             host_.progressBar().setText(processingCaption(FileNameOf(doc.source)));
              return Steps::kNext;
          }},
         {118,
@@ -324,6 +387,7 @@ void ConversionRun::PushButton3_Click() {
              doc.pdfName.reset();
              if (doc.converted) resultNames.written(doc.source, doc.djvu);
              host_.documentDone(doc.source, doc.djvu, doc.converted);
+             results_.append(resultOf(doc, i - 1));
              return Steps::kNext;
          }},
         {168,
@@ -364,6 +428,23 @@ void ConversionRun::PushButton3_Click() {
         {180,
          [&] {
              host_.progressBar().setText("Progress Bar");
+             return Steps::kNext;
+         }},
+        {182,
+         [&] {
+             if (errorBoxes != ErrorBoxes::Summary || failuresSoFar() == 0) return Steps::kNext;
+             QList<DocumentResult> failures;
+             for (const DocumentResult& result : results_)
+                 if (result.status == DocumentStatus::Failed) failures.append(result);
+             prompts.messageBox(FailureSummaryBox(failures, int(results_.size())));
+             return Steps::kNext;
+         }},
+        {184,
+         [&] {
+             QString error;
+             if (!reportFile.isEmpty() && !WriteReport(reportFile, results_, &error))
+                 throw RuntimeError(err::kPermissionDenied, "The run's report " + reportFile +
+                                                                " could not be written: " + error);
              return Steps::kNext;
          }},
         {188,

@@ -1,11 +1,14 @@
 #pragma once
 // "Start Converting": every listed document becomes a DjVu file, one after another.
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
 
 #include "base/pointer_mode.h"
+#include "convert/batch_engine.h"
 #include "convert/run_host.h"
 #include "platform/automation_client.h"
 #include "platform/runtime_error.h"
@@ -61,16 +64,26 @@ class ConversionRun {
         bool failed = false;     // a step already reported this document
         bool printed = false;    // spooling ended without an error
         bool converted = false;  // its DjVu file is complete and in place
+        QString reason;          // the first failure's plain words, without the document's name
+        FailureKind kind = FailureKind::None;
+        QElapsedTimer started;
     };
 
     void hourglass() { host_.setPointer(pointer::kHourglass); }
     QString pdfFolder(const Document& doc);
     // Takes the print lock for the document, saying on the bar while another run holds it.
     void takePrintLock(PrintLock& lock, const Document& doc, int boundSeconds);
+    // What becomes of the document, for the report and the summary of failures.
+    DocumentResult resultOf(const Document& doc, int index) const;
+    int failuresSoFar() const;
+    // The caption while the document is processed: a run left alone counts its failures.
+    QString processingCaption(const QString& name) const;
 
     RunHost& host_;
     RunLimits limits_;
     bool converting_ = false;
+    QList<DocumentResult> results_;  // of the current run, in the list's order
+    bool countFailures_ = false;
 };
 
 }  // namespace qn

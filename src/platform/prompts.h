@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace qn {
 
@@ -13,10 +14,20 @@ enum class Icon { None, Exclamation };
 enum class Answer { Ok, Yes, No };
 
 struct MessageBoxRequest {
+    MessageBoxRequest() = default;
+    MessageBoxRequest(QString text, Buttons buttons, Icon icon, QString caption,
+                      QString details = {})
+        : text(std::move(text)),
+          buttons(buttons),
+          icon(icon),
+          caption(std::move(caption)),
+          details(std::move(details)) {}
+
     QString text;  // line breaks as stored: CR LF, or CR alone
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     QString caption;
+    QString details;  // when set, a scrolling text the box shows on request
 };
 
 struct OpenFilesRequest {

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "cli_names.h"
+#include "fs/name_bytes.h"
 #include "scripted_prompts.h"
 #include "unprivileged_rerun.h"
 

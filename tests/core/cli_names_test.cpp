@@ -1,6 +1,6 @@
 // Command-line names kept with their invalid bytes, and how they are shown.
 
-#include "cli_names.h"
+#include "fs/name_bytes.h"
 
 #include <gtest/gtest.h>
 

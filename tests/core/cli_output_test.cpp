@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "cli_names.h"
 #include "cli_printer.h"
-#include "cli_report.h"
 #include "cli_status_line.h"
+#include "convert/run_report.h"
+#include "fs/name_bytes.h"
 
 namespace qn::cli {
 namespace {

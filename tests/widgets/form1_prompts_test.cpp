@@ -30,7 +30,7 @@ TEST(Form1Prompts, DialogFilterTextBecomesNameFilters) {
 }
 
 struct ShownBox {
-    QString caption, text;
+    QString caption, text, details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
 };
@@ -45,6 +45,7 @@ void answerNextBox(ShownBox& shown, QMessageBox::StandardButton answer) {
         timer->deleteLater();
         shown.caption = box->windowTitle();
         shown.text = box->text();
+        shown.details = box->detailedText();
         shown.icon = box->icon();
         for (QAbstractButton* b : box->buttons()) shown.buttons << b->text().remove('&');
         shown.buttons.sort();
@@ -77,6 +78,16 @@ TEST_F(Form1Test, MessageBoxesShowCaptionTextButtonsAndIcon) {
     answerNextBox(yes, QMessageBox::Yes);
     EXPECT_EQ(qt.messageBox({"<b>not markup</b>", Buttons::YesNo, Icon::None, ""}), Answer::Yes);
     EXPECT_EQ(yes.text, "<b>not markup</b>");
+    EXPECT_EQ(yes.details, "");
+
+    // A long list goes in the details, which scroll.
+    ShownBox listing;
+    answerNextBox(listing, QMessageBox::Ok);
+    EXPECT_EQ(
+        qt.messageBox({"2 failed", Buttons::Ok, Icon::Exclamation, "", "/a.doc: x\r\n/b.doc: y"}),
+        Answer::Ok);
+    EXPECT_EQ(listing.text, "2 failed");
+    EXPECT_EQ(listing.details, "/a.doc: x\n/b.doc: y");
 }
 
 TEST(Form1Pictures, ShippedHandPointerHasItsHotSpot) {

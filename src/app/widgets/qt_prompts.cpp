@@ -41,6 +41,7 @@ Answer QtPrompts::messageBox(const MessageBoxRequest& request) {
     box.setWindowTitle(captionOr(request.caption));
     box.setTextFormat(Qt::PlainText);
     box.setText(DisplayText(request.text));
+    if (!request.details.isEmpty()) box.setDetailedText(DisplayText(request.details));
     box.setIcon(request.icon == Icon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
     if (request.buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -1,14 +1,14 @@
 // Writing the report file, and guarding what it would replace.
 
-#include "cli_report.h"
+#include "convert/run_report.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "cli_names.h"
+#include "fs/name_bytes.h"
 
-namespace qn::cli {
+namespace qn {
 
 const char kReportHeader[] = "source\tstatus\tdjvu\tpages\tseconds\treason\tkind";
 
@@ -83,4 +83,4 @@ bool WriteReport(const QString& path, const QList<DocumentResult>& results, QStr
     return false;
 }
 
-}  // namespace qn::cli
+}  // namespace qn

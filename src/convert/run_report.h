@@ -1,5 +1,6 @@
 #pragma once
-// The --report file: a header row, then one tab-separated line per document,
+// The report of a run (quennivar-convert's --report, the window's setting "ReportFile"):
+// a header row, then one tab-separated line per document,
 //   source  status  djvu  pages  seconds  reason  kind
 // status being converted, failed or skipped, and kind the failure kind's token. A failed
 // document has no DjVu file. In a path or a reason a backslash, tab, line feed and carriage
@@ -12,7 +13,7 @@
 #include "convert/batch_engine.h"
 #include "fs/file_identity.h"
 
-namespace qn::cli {
+namespace qn {
 
 // The first line of every report, which also marks a file as a report of ours.
 extern const char kReportHeader[];
@@ -30,4 +31,4 @@ QString ReportPathProblem(const QString& path, const SourceFiles& sources = {});
 // place, so a reader never sees half a report. False with `error` set when that fails.
 bool WriteReport(const QString& path, const QList<DocumentResult>& results, QString* error);
 
-}  // namespace qn::cli
+}  // namespace qn

@@ -7,7 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-namespace qn::cli {
+namespace qn {
 
 // The text of `bytes`: valid UTF-8 decoded, every other byte kept as U+DC00 + byte.
 QString NameFromBytes(QByteArrayView bytes);
@@ -26,4 +26,4 @@ QString ShownName(const QString& name);
 // to the real one. The report's fields and the run's lines both use it.
 QString EscapedName(const QString& name);
 
-}  // namespace qn::cli
+}  // namespace qn

@@ -1,8 +1,8 @@
 // Decoding names with their invalid bytes kept, and showing them.
 
-#include "cli_names.h"
+#include "fs/name_bytes.h"
 
-namespace qn::cli {
+namespace qn {
 
 namespace {
 
@@ -121,4 +121,4 @@ QString EscapedName(const QString& name) {
     return ShownName(escaped);  // kept bytes become \xNN; a real backslash is \\ by now
 }
 
-}  // namespace qn::cli
+}  // namespace qn
