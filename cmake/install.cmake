@@ -1,5 +1,5 @@
 # Installing the Debian way, as the package (debian/) does it with `cmake --install`: the program
-# folder under lib/quennivar, links to the two commands in bin, the desktop entry, the AppStream
+# folder under lib/quennivar, links to the three commands in bin, the desktop entry, the AppStream
 # metainfo, the icon in the hicolor theme, the manual pages, and a machine-wide registry that
 # names the word-processor server and the virtual printer for every user of the machine.
 
@@ -14,7 +14,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The program folder, as build/prog/ holds it.
 install(TARGETS quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers
-  RUNTIME DESTINATION ${QUENNIVAR_LIB_DIR})
+  quennivar-settings RUNTIME DESTINATION ${QUENNIVAR_LIB_DIR})
 install(FILES resources/HAND-M.CUR resources/drag.ico resources/quennivar.png
   DESTINATION ${QUENNIVAR_LIB_DIR})
 install(FILES resources/x/o.cjs DESTINATION ${QUENNIVAR_LIB_DIR}/x)
@@ -23,10 +23,10 @@ file(GLOB QUENNIVAR_SAMPLES CONFIGURE_DEPENDS
 install(FILES ${QUENNIVAR_SAMPLES} DESTINATION ${QUENNIVAR_LIB_DIR}/Samples)
 
 # Links, made here and installed as links, relative so that they hold in any prefix and below
-# DESTDIR: the two commands, and Debian's pdf2djvu where the program looks for it.
+# DESTDIR: the three commands, and Debian's pdf2djvu where the program looks for it.
 set(QUENNIVAR_LINKS ${CMAKE_BINARY_DIR}/packaging/bin)
 file(MAKE_DIRECTORY ${QUENNIVAR_LINKS})
-foreach(command quennivar quennivar-convert)
+foreach(command quennivar quennivar-convert quennivar-settings)
   file(CREATE_LINK ../${QUENNIVAR_LIB_DIR}/${command} ${QUENNIVAR_LINKS}/${command} SYMBOLIC)
   install(FILES ${QUENNIVAR_LINKS}/${command} DESTINATION bin)
 endforeach()
@@ -47,7 +47,7 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES packaging/icons/quennivar-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME quennivar.png)
 endforeach()
-foreach(page quennivar quennivar-convert)
+foreach(page quennivar quennivar-convert quennivar-settings)
   configure_file(packaging/man/${page}.1.in ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.1 DESTINATION share/man/man1)
 endforeach()

@@ -80,12 +80,14 @@ if awk '$2 != "root/root"' "$work/contents" | grep .; then fail "entries not own
 if grep -vE '^\./(usr/.*)?$' "$work/paths"; then fail "entries outside /usr"; fi
 if grep -F -- '-> /' "$work/paths"; then fail "absolute links"; fi
 has() { grep -qxF "$1" "$work/paths" || fail "no entry: $1"; }
-for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers; do
+for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers \
+  quennivar-settings; do
   has "./usr/lib/quennivar/$name"
   grep -qE "^-rwxr-xr-x .* \./usr/lib/quennivar/$name\$" "$work/contents" || fail "$name mode"
 done
 has "./usr/bin/quennivar -> ../lib/quennivar/quennivar"
 has "./usr/bin/quennivar-convert -> ../lib/quennivar/quennivar-convert"
+has "./usr/bin/quennivar-settings -> ../lib/quennivar/quennivar-settings"
 has "./usr/lib/quennivar/pdf2djvu/pdf2djvu -> ../../../bin/pdf2djvu"
 for name in HAND-M.CUR drag.ico quennivar.png x/o.cjs machine-registry.sqlite3 \
   "Samples/Meeting Minutes.doc" "Samples/Greetings in Many Languages.doc"; do
@@ -100,6 +102,7 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 has ./usr/share/man/man1/quennivar.1.gz
 has ./usr/share/man/man1/quennivar-convert.1.gz
+has ./usr/share/man/man1/quennivar-settings.1.gz
 has ./usr/share/doc/quennivar/copyright
 has ./usr/share/doc/quennivar/changelog.gz
 
@@ -116,7 +119,8 @@ case $server in
   *) fail "the registry names another server: $server" ;;
 esac
 [ "$(od -An -tu1 -j18 -N2 "$registry" | tr -s ' ')" = " 1 1" ] || fail "registry in WAL mode"
-for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers; do
+for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers \
+  quennivar-settings; do
   if readelf -d "$lib/$name" | grep -E 'R(UN)?PATH' | grep -qF "$tree"; then
     fail "$name looks for libraries in $tree"
   fi
