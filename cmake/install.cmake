@@ -1,7 +1,8 @@
 # Installing the Debian way, as the package (debian/) does it with `cmake --install`: the program
 # folder under lib/quennivar, links to the three commands in bin, the desktop entry, the AppStream
-# metainfo, the icon in the hicolor theme, the manual pages, and a machine-wide registry that
-# names the word-processor server and the virtual printer for every user of the machine.
+# metainfo, the icon in the hicolor theme, the manual pages, the README, and a machine-wide
+# registry that names the word-processor server and the virtual printer for every user of the
+# machine.
 
 set(QUENNIVAR_LIB_DIR lib/quennivar)
 # Installing takes what the build made; it does not first build everything else (the
@@ -39,18 +40,21 @@ install(CODE "
   file(CREATE_LINK \"\${target}\" \"\$ENV{DESTDIR}\${folder}/pdf2djvu\" SYMBOLIC)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${folder}/pdf2djvu\")")
 
-# The desktop: the entry for menus and "Open With", the software centres' metainfo, the icon,
-# the manual pages.
+# The desktop: the entry for menus and "Open With", the software centres' metainfo, the icon at
+# each size and scalable, the manual pages.
 install(FILES packaging/quennivar.desktop DESTINATION share/applications)
 install(FILES packaging/com.example.quennivar.metainfo.xml DESTINATION share/metainfo)
 foreach(size 16 22 24 32 48 64 128 256)
   install(FILES packaging/icons/quennivar-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME quennivar.png)
 endforeach()
+install(FILES packaging/icons/quennivar.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(page quennivar quennivar-convert quennivar-settings)
   configure_file(packaging/man/${page}.1.in ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.1 DESTINATION share/man/man1)
 endforeach()
+# The README, with its table of what each failure means, where Debian keeps a package's papers.
+install(FILES README.md DESTINATION share/doc/quennivar)
 
 # The machine-wide registry, written last by the built tools. DESTDIR (as the package build sets
 # it) is only where the file goes; its values name the installed places. sqlite3 makes it a file

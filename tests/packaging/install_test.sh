@@ -46,6 +46,10 @@ for size in 16 22 24 32 48 64 128 256; do
   height=$(((dims[6] << 8) + dims[7]))
   [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] || fail "$icon is ${width}x$height"
 done
+svg=$prefix/share/icons/hicolor/scalable/apps/quennivar.svg
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "$svg is no SVG picture"
+cmp -s "$(dirname "$0")/../../README.md" "$prefix/share/doc/quennivar/README.md" ||
+  fail "the README is not installed in share/doc/quennivar"
 for page in quennivar quennivar-convert quennivar-settings; do
   man=$prefix/share/man/man1/$page.1
   grep -q '^\.TH QUENNIVAR' "$man" || fail "$man has no title line"
