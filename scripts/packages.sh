@@ -15,9 +15,9 @@ run_packages=(
   qt6-qpa-plugins libreoffice-writer-nogui pdf2djvu bubblewrap
   fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
 )
-# Recommends: opening the samples folder, and fonts that only add glyphs for other scripts
-# (Greek, Cyrillic, Arabic, Hebrew, Indic, Chinese, Japanese, Korean). The tests convert such
-# documents, so set-up installs them too.
+# Recommends: opening the samples folder, and fonts that add glyphs for other scripts (Greek,
+# Cyrillic, Arabic, Hebrew, Indic, Chinese, Japanese, Korean) and stand in for fonts with no
+# metric-compatible twin. The tests convert such documents, so set-up installs them too.
 recommended_packages=(
   xdg-utils fonts-dejavu-core fonts-noto-core fonts-noto-cjk
 )
