@@ -1,7 +1,7 @@
 # Installing the Debian way, as the package (debian/) does it with `cmake --install`: the program
-# folder under lib/quennivar, links to the two commands in bin, the desktop entry, the AppStream
-# metainfo, the icon in the hicolor theme, the manual pages, the bash completion, and a
-# machine-wide registry that names the word-processor server and the virtual printer for every
+# folder under lib/quennivar, links to the three commands in bin, the desktop entry, the AppStream
+# metainfo, the icon in the hicolor theme, the manual pages, the bash completion, the README, and
+# a machine-wide registry that names the word-processor server and the virtual printer for every
 # user of the machine.
 
 set(QUENNIVAR_LIB_DIR lib/quennivar)
@@ -15,7 +15,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # The program folder, as build/prog/ holds it.
 install(TARGETS quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers
-  RUNTIME DESTINATION ${QUENNIVAR_LIB_DIR})
+  quennivar-settings RUNTIME DESTINATION ${QUENNIVAR_LIB_DIR})
 install(FILES resources/HAND-M.CUR resources/drag.ico resources/quennivar.png
   DESTINATION ${QUENNIVAR_LIB_DIR})
 install(FILES resources/x/o.cjs DESTINATION ${QUENNIVAR_LIB_DIR}/x)
@@ -24,10 +24,10 @@ file(GLOB QUENNIVAR_SAMPLES CONFIGURE_DEPENDS
 install(FILES ${QUENNIVAR_SAMPLES} DESTINATION ${QUENNIVAR_LIB_DIR}/Samples)
 
 # Links, made here and installed as links, relative so that they hold in any prefix and below
-# DESTDIR: the two commands, and Debian's pdf2djvu where the program looks for it.
+# DESTDIR: the three commands, and Debian's pdf2djvu where the program looks for it.
 set(QUENNIVAR_LINKS ${CMAKE_BINARY_DIR}/packaging/bin)
 file(MAKE_DIRECTORY ${QUENNIVAR_LINKS})
-foreach(command quennivar quennivar-convert)
+foreach(command quennivar quennivar-convert quennivar-settings)
   file(CREATE_LINK ../${QUENNIVAR_LIB_DIR}/${command} ${QUENNIVAR_LINKS}/${command} SYMBOLIC)
   install(FILES ${QUENNIVAR_LINKS}/${command} DESTINATION bin)
 endforeach()
@@ -40,8 +40,8 @@ install(CODE "
   file(CREATE_LINK \"\${target}\" \"\$ENV{DESTDIR}\${folder}/pdf2djvu\" SYMBOLIC)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\$ENV{DESTDIR}\${folder}/pdf2djvu\")")
 
-# The desktop: the entry for menus and "Open With", the software centres' metainfo, the icon,
-# the manual pages, the bash completion.
+# The desktop: the entry for menus and "Open With", the software centres' metainfo, the icon at
+# each size and scalable, the manual pages, the bash completion.
 install(FILES packaging/quennivar.desktop DESTINATION share/applications)
 install(FILES packaging/com.example.quennivar.metainfo.xml DESTINATION share/metainfo)
 foreach(size 16 22 24 32 48 64 128 256)
@@ -50,10 +50,13 @@ foreach(size 16 22 24 32 48 64 128 256)
 endforeach()
 install(FILES packaging/completion/quennivar-convert
   DESTINATION share/bash-completion/completions)
-foreach(page quennivar quennivar-convert)
+install(FILES packaging/icons/quennivar.svg DESTINATION share/icons/hicolor/scalable/apps)
+foreach(page quennivar quennivar-convert quennivar-settings)
   configure_file(packaging/man/${page}.1.in ${CMAKE_BINARY_DIR}/packaging/${page}.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.1 DESTINATION share/man/man1)
 endforeach()
+# The README, with its table of what each failure means, where Debian keeps a package's papers.
+install(FILES README.md DESTINATION share/doc/quennivar)
 
 # The machine-wide registry, written last by the built tools. DESTDIR (as the package build sets
 # it) is only where the file goes; its values name the installed places. sqlite3 makes it a file

@@ -11,7 +11,8 @@ top=$PWD
 
 # shellcheck source=scripts/packages.sh
 source scripts/packages.sh
-packages=("${build_packages[@]}" "${run_packages[@]}" "${check_packages[@]}")
+packages=("${build_packages[@]}" "${run_packages[@]}" "${recommended_packages[@]}"
+  "${suggested_packages[@]}" "${check_packages[@]}")
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)

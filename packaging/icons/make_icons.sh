@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes the icon at the sizes desktops ask the hicolor theme for (quennivar-SIZE.png) from the
 # window icon resources/quennivar.png, with netpbm. Run it again after changing that picture.
-# Sizes above 64 are enlarged from it.
+# Sizes above 64 are enlarged from it. quennivar.svg beside them is the same picture drawn on the
+# same 64-unit grid, for the scalable size.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source=$here/../../resources/quennivar.png

@@ -70,6 +70,8 @@ TEST_F(DamagedRegistry, EveryProgramSaysSoInOneLineAndKeepsTheFile) {
         {"quennivar-convert", {"-o", dir.filePath("out"), dir.filePath("a.doc")}, 3},
         {"quennivar-reg", {"query", "HKCU\\Software"}, 1},
         {"quennivar-printers", {"list"}, 1},
+        {"quennivar-settings", {"list"}, 1},
+        {"quennivar-settings", {"set", "ConverterTimeout", "600"}, 1},
     };
     for (const auto& file : files) {
         Write(registry.path(), file.bytes);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # debian/ agrees with the rest of the tree: Build-Depends names what set-up installs for building
-# (and only packages set-up installs), Depends the run-time packages, the changelog the project's
+# (and only packages set-up installs), Depends, Recommends and Suggests its three run-time lists, the changelog the project's
 # version, and the one contact address is the one the program shows in its error box.
 #   control_test.sh SOURCE_DIR VERSION
 set -euo pipefail
@@ -29,7 +29,8 @@ wanted=$(printf '%s\n' "${build_packages[@]}" | grep -vx build-essential |
   sed 's/^debhelper$/debhelper-compat/' | sort)
 [ "$plain" = "$wanted" ] ||
   fail "Build-Depends without a profile: $(echo $plain), set-up builds with: $(echo $wanted)"
-all=" ${build_packages[*]} ${run_packages[*]} ${check_packages[*]} "
+all=" ${build_packages[*]} ${run_packages[*]} ${recommended_packages[*]} "
+all+="${suggested_packages[*]} ${check_packages[*]} "
 for entry in "${build_depends[@]}"; do
   name=${entry%% *}
   case $entry in
@@ -38,17 +39,22 @@ for entry in "${build_depends[@]}"; do
   esac
 done
 
-depends=", $(relations Depends | paste -sd, | sed 's/,/, /g'),"
-for package in "${run_packages[@]}"; do
-  case $package in
-    xdg-utils) name="xdg-utils" ;;
-    libreoffice-writer-nogui) name="libreoffice-writer-nogui | libreoffice-writer" ;;
-    *) name=$package ;;
-  esac
-  case "$depends, $(relations Recommends)," in
-    *", $name,"*) ;;
-    *) fail "debian/control does not name $name: $depends" ;;
-  esac
+# Depends, Recommends and Suggests name exactly set-up's run-time, recommended and suggested
+# packages: what page counts rely on stays a hard dependency, and nothing else is one.
+listed() { printf '%s\n' "$@" | sed 's/^libreoffice-writer-nogui$/& | libreoffice-writer/' | sort; }
+for pair in Depends:run_packages Recommends:recommended_packages Suggests:suggested_packages; do
+  field=${pair%%:*}
+  declare -n list=${pair#*:}
+  named=$(relations "$field" | { grep -v '^\${' || true; } | sort)
+  [ "$named" = "$(listed "${list[@]}")" ] ||
+    fail "$field names: $(echo $named); set-up's ${pair#*:}: ${list[*]}"
+  unset -n list
+done
+for font in fonts-liberation fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea; do
+  relations Depends | grep -qx "$font" || fail "Depends lacks the metric-compatible $font"
+done
+for font in fonts-dejavu-core fonts-noto-core fonts-noto-cjk; do
+  relations Recommends | grep -qx "$font" || fail "Recommends lacks $font"
 done
 
 changelog_version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)

@@ -44,28 +44,29 @@ sed 's/^/  /' "$work/lintian.log"
 
 # The control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
-dpkg-deb -f "$deb" Package Version Architecture Maintainer Section Depends Recommends
+dpkg-deb -f "$deb" Package Version Architecture Maintainer Section Depends Recommends Suggests
 [ "$(field Package)" = quennivar ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version $(field Version), the build says $version"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
 [ "$(field Section)" = graphics ] || fail "Section: $(field Section)"
 [ -z "$(field Homepage)" ] || fail "Homepage: $(field Homepage)"
 depends=", $(field Depends),"
-# The run-time packages of set-up, and the libraries the programs link, with their versions.
-wanted=()
+# The run-time packages of set-up, and the libraries the programs link, with their versions;
+# the fonts that only add glyphs are recommended, not depended on.
 for package in "${run_packages[@]}"; do
-  case $package in
-    libreoffice-writer-nogui) wanted+=("libreoffice-writer-nogui | libreoffice-writer") ;;
-    xdg-utils) [ "$(field Recommends)" = xdg-utils ] || fail "Recommends: $(field Recommends)" ;;
-    *) wanted+=("$package") ;;
-  esac
-done
-for package in "${wanted[@]}"; do
+  [ "$package" = libreoffice-writer-nogui ] && package="libreoffice-writer-nogui | libreoffice-writer"
   case $depends in
     *", $package,"*) ;;
     *) fail "Depends lacks $package: $depends" ;;
   esac
 done
+for package in "${recommended_packages[@]}"; do
+  case $depends in *", $package,"* | *", $package ("*) fail "Depends names $package" ;; esac
+done
+recommends=$(IFS=,; echo "${recommended_packages[*]}" | sed 's/,/, /g')
+[ "$(field Recommends)" = "$recommends" ] || fail "Recommends: $(field Recommends)"
+suggests=$(IFS=,; echo "${suggested_packages[*]}" | sed 's/,/, /g')
+[ "$(field Suggests)" = "$suggests" ] || fail "Suggests: $(field Suggests)"
 for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libsqlite3-0; do
   case $depends in
     *", $library (>= "*) ;;
@@ -80,12 +81,14 @@ if awk '$2 != "root/root"' "$work/contents" | grep .; then fail "entries not own
 if grep -vE '^\./(usr/.*)?$' "$work/paths"; then fail "entries outside /usr"; fi
 if grep -F -- '-> /' "$work/paths"; then fail "absolute links"; fi
 has() { grep -qxF "$1" "$work/paths" || fail "no entry: $1"; }
-for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers; do
+for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers \
+  quennivar-settings; do
   has "./usr/lib/quennivar/$name"
   grep -qE "^-rwxr-xr-x .* \./usr/lib/quennivar/$name\$" "$work/contents" || fail "$name mode"
 done
 has "./usr/bin/quennivar -> ../lib/quennivar/quennivar"
 has "./usr/bin/quennivar-convert -> ../lib/quennivar/quennivar-convert"
+has "./usr/bin/quennivar-settings -> ../lib/quennivar/quennivar-settings"
 has "./usr/lib/quennivar/pdf2djvu/pdf2djvu -> ../../../bin/pdf2djvu"
 for name in HAND-M.CUR drag.ico quennivar.png x/o.cjs machine-registry.sqlite3 \
   "Samples/Meeting Minutes.doc" "Samples/Greetings in Many Languages.doc"; do
@@ -98,10 +101,13 @@ has ./usr/share/metainfo/com.example.quennivar.metainfo.xml
 for size in 16 22 24 32 48 64 128 256; do
   has "./usr/share/icons/hicolor/${size}x$size/apps/quennivar.png"
 done
+has ./usr/share/icons/hicolor/scalable/apps/quennivar.svg
 has ./usr/share/man/man1/quennivar.1.gz
 has ./usr/share/man/man1/quennivar-convert.1.gz
 has ./usr/share/bash-completion/completions/quennivar-convert
+has ./usr/share/man/man1/quennivar-settings.1.gz
 has ./usr/share/doc/quennivar/copyright
+has ./usr/share/doc/quennivar/README.md
 has ./usr/share/doc/quennivar/changelog.gz
 
 # Unpacked: the registry names the installed server and keeps a rollback journal, and no program
@@ -117,7 +123,8 @@ case $server in
   *) fail "the registry names another server: $server" ;;
 esac
 [ "$(od -An -tu1 -j18 -N2 "$registry" | tr -s ' ')" = " 1 1" ] || fail "registry in WAL mode"
-for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers; do
+for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers \
+  quennivar-settings; do
   if readelf -d "$lib/$name" | grep -E 'R(UN)?PATH' | grep -qF "$tree"; then
     fail "$name looks for libraries in $tree"
   fi

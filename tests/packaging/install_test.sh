@@ -16,8 +16,9 @@ lib=$prefix/lib/quennivar
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "cmake --install"; }
 
-# The program folder, and the two commands linked into bin.
-for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers; do
+# The program folder, and the three commands linked into bin.
+for name in quennivar quennivar-convert quennivar-wordserver quennivar-reg quennivar-printers \
+  quennivar-settings; do
   [ -f "$lib/$name" ] && [ ! -L "$lib/$name" ] && [ -x "$lib/$name" ] || fail "$lib/$name"
 done
 for name in HAND-M.CUR drag.ico quennivar.png x/o.cjs "Samples/Meeting Minutes.doc"; do
@@ -28,7 +29,7 @@ link=$(readlink "$lib/pdf2djvu/pdf2djvu")
 case $link in /*) fail "pdf2djvu/pdf2djvu is an absolute link: $link" ;; esac
 [ "$(readlink -f "$lib/pdf2djvu/pdf2djvu")" = "$(readlink -f /usr/bin/pdf2djvu)" ] ||
   fail "pdf2djvu/pdf2djvu leads to $link"
-for name in quennivar quennivar-convert; do
+for name in quennivar quennivar-convert quennivar-settings; do
   [ "$(readlink "$prefix/bin/$name")" = "../lib/quennivar/$name" ] || fail "bin/$name link"
   [ "$(readlink -f "$prefix/bin/$name")" = "$(readlink -f "$lib/$name")" ] ||
     fail "bin/$name does not lead into the program folder"
@@ -48,7 +49,11 @@ done
 completion=$prefix/share/bash-completion/completions/quennivar-convert
 bash -c 'source "$1" && complete -p quennivar-convert' bash "$completion" >/dev/null ||
   fail "$completion does not register the completion"
-for page in quennivar quennivar-convert; do
+svg=$prefix/share/icons/hicolor/scalable/apps/quennivar.svg
+grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "$svg is no SVG picture"
+cmp -s "$(dirname "$0")/../../README.md" "$prefix/share/doc/quennivar/README.md" ||
+  fail "the README is not installed in share/doc/quennivar"
+for page in quennivar quennivar-convert quennivar-settings; do
   man=$prefix/share/man/man1/$page.1
   grep -q '^\.TH QUENNIVAR' "$man" || fail "$man has no title line"
   if grep -q @ "$man"; then fail "$man was not filled in"; fi
