@@ -48,7 +48,7 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES packaging/icons/quennivar-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME quennivar.png)
 endforeach()
-install(FILES packaging/completion/quennivar-convert
+install(FILES packaging/completion/quennivar-convert packaging/completion/quennivar-settings
   DESTINATION share/bash-completion/completions)
 install(FILES packaging/icons/quennivar.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(page quennivar quennivar-convert quennivar-settings)

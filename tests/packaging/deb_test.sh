@@ -105,6 +105,7 @@ has ./usr/share/icons/hicolor/scalable/apps/quennivar.svg
 has ./usr/share/man/man1/quennivar.1.gz
 has ./usr/share/man/man1/quennivar-convert.1.gz
 has ./usr/share/bash-completion/completions/quennivar-convert
+has ./usr/share/bash-completion/completions/quennivar-settings
 has ./usr/share/man/man1/quennivar-settings.1.gz
 has ./usr/share/doc/quennivar/copyright
 has ./usr/share/doc/quennivar/README.md
