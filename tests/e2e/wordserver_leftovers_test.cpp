@@ -162,11 +162,18 @@ TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeStaysInItsFolderAndGoesWit
         return QDir(folder).entryList({QStringLiteral("OSL_PIPE_%1_*").arg(getuid())},
                                       QDir::System | QDir::Files);
     };
+    // Only this test's servers count: unsandboxed tests beside it keep their pipes there.
+    QList<pid_t> servers;
+    const auto noteServers = [&] { servers += ServerPool::instance().processIds(); };
     const auto sharedEntries = [&] {
         QStringList found;
-        for (const QFileInfo& entry : QDir("/tmp").entryInfoList(
-                 {QStringLiteral("OSL_PIPE_%1_quennivar-*").arg(getuid())}, QDir::System))
-            if (entry.ownerId() == getuid()) found << entry.filePath();
+        for (const pid_t pid : servers)
+            for (const QFileInfo& entry :
+                 QDir("/tmp").entryInfoList({QStringLiteral("OSL_PIPE_%1_quennivar-wordserver-%2-*")
+                                                 .arg(getuid())
+                                                 .arg(pid)},
+                                            QDir::System))
+                if (entry.ownerId() == getuid()) found << entry.filePath();
         return found;
     };
     const auto waitForNoPipes = [&](const QString& folder) {
@@ -177,6 +184,7 @@ TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeStaysInItsFolderAndGoesWit
 
     Dispatch word = openDocument();
     word.call("Quit");
+    noteServers();
     const pid_t server = ServerPool::instance().processIds().value(0);
     const pid_t office = test::OfficeOf(server);
     ASSERT_GT(office, 0);
@@ -203,6 +211,7 @@ TEST_F(WordServerLeftoversTest, ASandboxedSofficesPipeStaysInItsFolderAndGoesWit
     ServerPool::instance().terminateAll();
 
     Dispatch last = openDocument();
+    noteServers();
     EXPECT_FALSE(QFileInfo::exists(folder));
     last.call("Quit");
     ServerPool::instance().terminateAll();
