@@ -10,32 +10,7 @@ size=${2:-1500}
 limit=${3:-}
 source "$(dirname "$0")/bench_setup.sh" "$1" --small 1
 doc=$work/inflating-$size.docx
-python3 - "$doc" "$size" <<'PY'
-import sys, zipfile
-out, mb = sys.argv[1], int(sys.argv[2])
-w = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
-pkg = 'http://schemas.openxmlformats.org/package/2006'
-para = ('<w:p><w:r><w:t>All work and no play makes a document that inflates far beyond its '
-        'size on disk.</w:t></w:r></w:p>').encode() * 1000
-with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-    z.writestr('[Content_Types].xml',
-               f'<?xml version="1.0" encoding="UTF-8"?><Types xmlns="{pkg}/content-types">'
-               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
-               'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
-               '<Override PartName="/word/document.xml" ContentType="application/vnd.'
-               'openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
-    z.writestr('_rels/.rels',
-               f'<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="{pkg}/relationships">'
-               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
-               '2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
-    with z.open('word/document.xml', 'w', force_zip64=True) as f:
-        f.write(f'<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="{w}"><w:body>'.encode())
-        written = 0
-        while written < mb * 1024 * 1024:
-            f.write(para)
-            written += len(para)
-        f.write(b'</w:body></w:document>')
-PY
+python3 "$(dirname "$0")/make_inflating_docx.py" "$doc" "$size"
 echo "document: $(stat -c %s "$doc") bytes on disk, word/document.xml ${size} MB inflated"
 mkdir -p "$work/out"
 options=()

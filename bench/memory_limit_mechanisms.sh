@@ -26,32 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cp "$here/../tests/data/pandoc__tables.docx" "$work/small.docx"
-python3 - "$work/large.docx" "$size" <<'PY'
-import sys, zipfile
-out, mb = sys.argv[1], int(sys.argv[2])
-w = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
-pkg = 'http://schemas.openxmlformats.org/package/2006'
-para = ('<w:p><w:r><w:t>All work and no play makes a document that inflates far beyond its '
-        'size on disk.</w:t></w:r></w:p>').encode() * 1000
-with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
-    z.writestr('[Content_Types].xml',
-               f'<?xml version="1.0" encoding="UTF-8"?><Types xmlns="{pkg}/content-types">'
-               '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.'
-               'relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>'
-               '<Override PartName="/word/document.xml" ContentType="application/vnd.'
-               'openxmlformats-officedocument.wordprocessingml.document.main+xml"/></Types>')
-    z.writestr('_rels/.rels',
-               f'<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="{pkg}/relationships">'
-               '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/'
-               '2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>')
-    with z.open('word/document.xml', 'w', force_zip64=True) as f:
-        f.write(f'<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="{w}"><w:body>'.encode())
-        written = 0
-        while written < mb * 1024 * 1024:
-            f.write(para)
-            written += len(para)
-        f.write(b'</w:body></w:document>')
-PY
+python3 "$here/make_inflating_docx.py" "$work/large.docx" "$size"
 # A profile made once, so no run counts soffice's first-start restart.
 "$soffice" -env:UserInstallation="file://$work/profile" --headless --terminate_after_init \
   >/dev/null 2>&1 || true
